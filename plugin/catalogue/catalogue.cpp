@@ -1,0 +1,32 @@
+#include "catalogue.h"
+
+#include "db_library.h"
+#include "plugin_lock.h"
+#include "plugin_state.h"
+#include "strings.h"
+
+namespace tarvex {
+
+void GetCompo(TextBuffer& out, std::uint16_t langCode) {
+    {
+        PluginLockGuard lock;
+        state().langCode = langCode;
+        out.assign(LoadLangStr(text::PMOS));
+        auto records = db::open(50);
+        if (!records || !db::require("ReadPCharDB", 51)) {
+            return; // the database stays open, as after a failed read
+        }
+        for (std::int32_t r = 1; r <= *records; ++r) {
+            auto name = db::readText(r, db::kTextField1, 51);
+            if (!name) {
+                return;
+            }
+            out.append(L"I");
+            out.append(*name);
+            out.append(L";");
+        }
+    }
+    db::close(52);
+}
+
+} // namespace tarvex

@@ -1,0 +1,149 @@
+// The library's exports: thin stdcall entries that translate the host's
+// arguments, guard the boundary and call the subsystems. 16-bit and Boolean
+// arguments arrive in 32-bit slots; only their low bits are used.
+#include "catalogue.h"
+#include "export_guard.h"
+#include "host_records.h"
+#include "plugin_state.h"
+#include "registration.h"
+#include "text_buffer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+using namespace tarvex;
+
+namespace {
+std::uint16_t low16(std::uint32_t slot) { return static_cast<std::uint16_t>(slot & 0xFFFFu); }
+} // namespace
+
+extern "C" {
+
+// ---- Host interface --------------------------------------------------------
+
+__stdcall void PElectro(HWND owner, HWND host, std::uint32_t langCode, TabDllRef table,
+                        std::uint32_t) {
+    guardedVoid(L"PElectro",
+                [&] { registerWithHost(owner, host, low16(langCode), table); });
+}
+
+__stdcall void Identity(std::uint8_t* description, std::uint32_t descriptionCapacity,
+                        std::uint8_t* author, std::uint32_t authorCapacity,
+                        std::uint8_t* version, std::uint32_t versionCapacity, std::uint8_t* web,
+                        std::uint32_t webCapacity, std::uint8_t* module,
+                        std::uint32_t moduleCapacity) {
+    guardedVoid(L"Identity", [&] {
+        writeShortString(description, descriptionCapacity, IdentityTexts::description);
+        writeShortString(author, authorCapacity, IdentityTexts::author);
+        writeShortString(version, versionCapacity, IdentityTexts::version);
+        writeShortString(web, webCapacity, IdentityTexts::web);
+        writeShortString(module, moduleCapacity, IdentityTexts::module);
+    });
+}
+
+__stdcall std::uint16_t GetTypOp() { return 3; }
+
+__stdcall std::int32_t AreaCompo(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+    return 536;
+}
+
+__stdcall std::int32_t RInCompo(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+    return 10;
+}
+
+// ---- Catalogue ---------------------------------------------------------------
+
+__stdcall void GetCompo(wchar_t* buffer, std::int32_t capacity, std::uint32_t langCode,
+                        std::uint32_t) {
+    guardedVoid(L"GetCompo", [&] {
+        TextBuffer out(buffer, capacity);
+        if (!out.usable()) {
+            reportBadCapacity(L"GetCompo", capacity);
+            return;
+        }
+        tarvex::GetCompo(out, low16(langCode));
+    });
+}
+
+// ---- Placed transistors: creation, values, symbols, model change ------------
+
+__stdcall void PointCompo(AComposant*) {}
+
+__stdcall std::uint8_t MakeCompo(HWND, std::uint32_t, PTAcRef, TabDllRef, PTPaRef, double*,
+                                 std::uint32_t) {
+    return 0;
+}
+
+__stdcall void GetValCompo(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t) {}
+
+__stdcall void CtlValCompo(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                           std::uint32_t, std::uint32_t) {}
+
+__stdcall void ImagCompo(std::int32_t, HBITMAP*, std::uint32_t) {}
+
+__stdcall void DonneCompo(HBITMAP*, AComposant*, std::uint32_t) {}
+
+__stdcall void SupImage(HBITMAP*) {}
+
+__stdcall std::uint8_t ChangeCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
+                                   TabDllRef, std::uint32_t, std::uint32_t) {
+    return 1;
+}
+
+__stdcall std::uint8_t OpenCompo(std::uint32_t, std::uint32_t, PTAcRef, std::uint32_t,
+                                 std::uint32_t, std::uint32_t) {
+    return 1;
+}
+
+__stdcall std::uint8_t NumChgCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
+                                   TabDllRef, std::uint32_t, std::uint32_t, std::int32_t,
+                                   std::int32_t) {
+    return 1;
+}
+
+// ---- Info and print texts ----------------------------------------------------
+
+__stdcall void InfoCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, std::uint32_t,
+                         std::uint32_t, wchar_t*, std::int32_t, std::uint32_t) {}
+
+__stdcall std::uint8_t PrintCompo(std::uint32_t, wchar_t*, std::int32_t, std::int32_t,
+                                  std::uint32_t, std::uint32_t, Extended*, Extended*,
+                                  std::uint8_t*, std::uint32_t) {
+    return 0;
+}
+
+// ---- Device: expansion, evaluation, operating point ------------------------
+
+__stdcall std::uint8_t InitParCompo(HWND, std::uint32_t, std::uint16_t*, PTAcRef, PTRcRef,
+                                    TabDllRef, std::uint16_t*, PTPaRef, std::uint32_t, double*,
+                                    std::uint32_t) {
+    return 0;
+}
+
+__stdcall std::uint8_t CalCompo(std::uint32_t, PTAcRef, PTRcRef, std::uint32_t, TabDllRef,
+                                std::int32_t, TIRef, TIRef, Extended*, TIRef, std::int32_t,
+                                TIRef, TIRef, long double, long double, long double,
+                                std::uint32_t, wchar_t*, std::int32_t, TARef, std::int16_t*,
+                                PTPaRef, std::int32_t) {
+    return 1;
+}
+
+__stdcall std::uint8_t CalOpera(PTAcRef, PTRcRef, TIRef, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::int32_t, std::uint32_t, std::uint8_t*,
+                                std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                std::uint32_t, std::uint32_t, TIRef) {
+    return 0;
+}
+
+// ---- Tool-menu object --------------------------------------------------------
+
+__stdcall void CreatePlugin(void** result) {
+    if (result != nullptr) {
+        *result = nullptr;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,10 @@
+#include "plugin_state.h"
+
+namespace tarvex {
+
+PluginState& state() {
+    static PluginState instance;
+    return instance;
+}
+
+} // namespace tarvex

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything and runs the main job with the bundled model database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+source scripts/wine-env.sh
+mkdir -p out
+xvfb-run -a -s "-screen 0 1280x1024x24" wine build/bin/tarvexhost.exe "${@:-trace}"
