@@ -185,11 +185,10 @@ struct TBlockPar;
 // Arrays passed by reference arrive as the address of the caller's variable.
 using TCalCompo = std::uint8_t(__stdcall*)(
     std::uint32_t Op, AComposant* const* A, RComposant* const* R, std::uint32_t NumLg,
-    TabLibDll* const* TBDll, std::int32_t i, Extended* const* Ai, Extended* const* Vi,
-    Extended* iq, Extended* const* Vm, std::int32_t i1, Extended* const* Par,
-    Extended* const* Par2, long double Dxt, long double Ta, long double T, std::uint32_t Def,
-    wchar_t* Ano, std::int32_t N, Extended* const* const* TY, std::int16_t* Ok,
-    double* const* Parm, std::int32_t iB);
+    TabLibDll* const* TBDll, std::int32_t i, Extended* const* Ai, Extended* const* Vi, Extended* iq,
+    Extended* const* Vm, std::int32_t i1, Extended* const* Par, Extended* const* Par2,
+    long double Dxt, long double Ta, long double T, std::uint32_t Def, wchar_t* Ano, std::int32_t N,
+    Extended* const* const* TY, std::int16_t* Ok, double* const* Parm, std::int32_t iB);
 
 // The calculation block handed to the solver. Array fields hold the address
 // of element 0 (dynamic arrays) or of the caller's array variable (P... types).

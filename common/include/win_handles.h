@@ -34,11 +34,21 @@ template <typename Handle, auto Close, Handle Invalid = Handle{}> class UniqueHa
     Handle handle_ = Invalid;
 };
 
-inline void closeKernelHandle(HANDLE h) { ::CloseHandle(h); }
-inline void freeModule(HMODULE h) { ::FreeLibrary(h); }
-inline void destroyWindow(HWND h) { ::DestroyWindow(h); }
-inline void deleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
-inline void deleteMemoryDc(HDC h) { ::DeleteDC(h); }
+inline void closeKernelHandle(HANDLE h) {
+    ::CloseHandle(h);
+}
+inline void freeModule(HMODULE h) {
+    ::FreeLibrary(h);
+}
+inline void destroyWindow(HWND h) {
+    ::DestroyWindow(h);
+}
+inline void deleteGdiObject(HGDIOBJ h) {
+    ::DeleteObject(h);
+}
+inline void deleteMemoryDc(HDC h) {
+    ::DeleteDC(h);
+}
 
 using UniqueHandleKernel = UniqueHandle<HANDLE, closeKernelHandle>;
 using UniqueModule = UniqueHandle<HMODULE, freeModule>;

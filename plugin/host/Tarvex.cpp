@@ -15,7 +15,9 @@
 using namespace tarvex;
 
 namespace {
-std::uint16_t low16(std::uint32_t slot) { return static_cast<std::uint16_t>(slot & 0xFFFFu); }
+std::uint16_t low16(std::uint32_t slot) {
+    return static_cast<std::uint16_t>(slot & 0xFFFFu);
+}
 } // namespace
 
 extern "C" {
@@ -24,15 +26,13 @@ extern "C" {
 
 __stdcall void PElectro(HWND owner, HWND host, std::uint32_t langCode, TabDllRef table,
                         std::uint32_t) {
-    guardedVoid(L"PElectro",
-                [&] { registerWithHost(owner, host, low16(langCode), table); });
+    guardedVoid(L"PElectro", [&] { registerWithHost(owner, host, low16(langCode), table); });
 }
 
 __stdcall void Identity(std::uint8_t* description, std::uint32_t descriptionCapacity,
-                        std::uint8_t* author, std::uint32_t authorCapacity,
-                        std::uint8_t* version, std::uint32_t versionCapacity, std::uint8_t* web,
-                        std::uint32_t webCapacity, std::uint8_t* module,
-                        std::uint32_t moduleCapacity) {
+                        std::uint8_t* author, std::uint32_t authorCapacity, std::uint8_t* version,
+                        std::uint32_t versionCapacity, std::uint8_t* web, std::uint32_t webCapacity,
+                        std::uint8_t* module, std::uint32_t moduleCapacity) {
     guardedVoid(L"Identity", [&] {
         writeShortString(description, descriptionCapacity, IdentityTexts::description);
         writeShortString(author, authorCapacity, IdentityTexts::author);
@@ -42,7 +42,9 @@ __stdcall void Identity(std::uint8_t* description, std::uint32_t descriptionCapa
     });
 }
 
-__stdcall std::uint16_t GetTypOp() { return 3; }
+__stdcall std::uint16_t GetTypOp() {
+    return 3;
+}
 
 __stdcall std::int32_t AreaCompo(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
     return 536;
@@ -86,8 +88,8 @@ __stdcall void DonneCompo(HBITMAP*, AComposant*, std::uint32_t) {}
 
 __stdcall void SupImage(HBITMAP*) {}
 
-__stdcall std::uint8_t ChangeCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
-                                   TabDllRef, std::uint32_t, std::uint32_t) {
+__stdcall std::uint8_t ChangeCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, TabDllRef,
+                                   std::uint32_t, std::uint32_t) {
     return 1;
 }
 
@@ -96,9 +98,8 @@ __stdcall std::uint8_t OpenCompo(std::uint32_t, std::uint32_t, PTAcRef, std::uin
     return 1;
 }
 
-__stdcall std::uint8_t NumChgCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
-                                   TabDllRef, std::uint32_t, std::uint32_t, std::int32_t,
-                                   std::int32_t) {
+__stdcall std::uint8_t NumChgCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, TabDllRef,
+                                   std::uint32_t, std::uint32_t, std::int32_t, std::int32_t) {
     return 1;
 }
 
@@ -108,8 +109,8 @@ __stdcall void InfoCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, s
                          std::uint32_t, wchar_t*, std::int32_t, std::uint32_t) {}
 
 __stdcall std::uint8_t PrintCompo(std::uint32_t, wchar_t*, std::int32_t, std::int32_t,
-                                  std::uint32_t, std::uint32_t, Extended*, Extended*,
-                                  std::uint8_t*, std::uint32_t) {
+                                  std::uint32_t, std::uint32_t, Extended*, Extended*, std::uint8_t*,
+                                  std::uint32_t) {
     return 0;
 }
 
@@ -122,10 +123,10 @@ __stdcall std::uint8_t InitParCompo(HWND, std::uint32_t, std::uint16_t*, PTAcRef
 }
 
 __stdcall std::uint8_t CalCompo(std::uint32_t, PTAcRef, PTRcRef, std::uint32_t, TabDllRef,
-                                std::int32_t, TIRef, TIRef, Extended*, TIRef, std::int32_t,
-                                TIRef, TIRef, long double, long double, long double,
-                                std::uint32_t, wchar_t*, std::int32_t, TARef, std::int16_t*,
-                                PTPaRef, std::int32_t) {
+                                std::int32_t, TIRef, TIRef, Extended*, TIRef, std::int32_t, TIRef,
+                                TIRef, long double, long double, long double, std::uint32_t,
+                                wchar_t*, std::int32_t, TARef, std::int16_t*, PTPaRef,
+                                std::int32_t) {
     return 1;
 }
 

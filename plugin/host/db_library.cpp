@@ -18,7 +18,9 @@ constexpr std::int32_t kMaxFields = 65536;
 // reach beyond our buffer, so the buffer is far larger than the promise.
 constexpr std::size_t kTextBufferChars = 32768;
 
-HMODULE library() { return state().dbLib; }
+HMODULE library() {
+    return state().dbLib;
+}
 } // namespace
 
 bool require(const char* name, int errorNumber) {
@@ -65,8 +67,7 @@ std::optional<std::wstring> readText(std::int32_t record, std::int32_t field, in
     return std::wstring(buffer.data(), n);
 }
 
-bool writeNumbers(std::int32_t record, const double* values, std::int32_t count,
-                  int errorNumber) {
+bool writeNumbers(std::int32_t record, const double* values, std::int32_t count, int errorNumber) {
     auto writeNum = findOrReport<WriteNumDBFn>(library(), "WriteNumDB", errorNumber);
     if (writeNum == nullptr) {
         return false;

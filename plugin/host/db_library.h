@@ -35,8 +35,7 @@ bool readNumbers(std::int32_t record, int errorNumber);
 std::optional<std::wstring> readText(std::int32_t record, std::int32_t field, int errorNumber);
 
 // WriteNumDB(record) from the values, SaveDB.
-bool writeNumbers(std::int32_t record, const double* values, std::int32_t count,
-                  int errorNumber);
+bool writeNumbers(std::int32_t record, const double* values, std::int32_t count, int errorNumber);
 bool save(int errorNumber);
 
 // CloseDB.

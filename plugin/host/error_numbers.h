@@ -3,11 +3,11 @@
 #pragma once
 
 namespace tarvex::errors {
-constexpr int kException = 100;     // an exception reached an export
-constexpr int kBadIndex = 101;      // an index beyond its array, or an empty array
-constexpr int kBadCapacity = 102;   // a text buffer of capacity 0 or less, or none
+constexpr int kException = 100;        // an exception reached an export
+constexpr int kBadIndex = 101;         // an index beyond its array, or an empty array
+constexpr int kBadCapacity = 102;      // a text buffer of capacity 0 or less, or none
 constexpr int kNoParameterBlock = 103; // a component whose RPtr is 0
-constexpr int kNoElementRoom = 104; // fewer than nine elements from the cursor
-constexpr int kCounterFull = 105;   // the element-number counter would pass 65535
-constexpr int kBadModelNumber = 106; // a model number outside the database
+constexpr int kNoElementRoom = 104;    // fewer than nine elements from the cursor
+constexpr int kCounterFull = 105;      // the element-number counter would pass 65535
+constexpr int kBadModelNumber = 106;   // a model number outside the database
 } // namespace tarvex::errors

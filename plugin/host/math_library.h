@@ -22,9 +22,8 @@ using CycMatFn = std::uint8_t(__stdcall*)(TARef incidence, std::int32_t lastBran
 using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar* block);
 using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar block, std::uint32_t op,
                                              std::int32_t element, TIRef Ai, Extended* iq,
-                                             std::int32_t branch, std::uint32_t flag,
-                                             wchar_t* Ano, std::int32_t capacity,
-                                             std::int16_t* Ok);
+                                             std::int32_t branch, std::uint32_t flag, wchar_t* Ano,
+                                             std::int32_t capacity, std::int16_t* Ok);
 
 // Capacity given to FloatToStrQorv; the buffer itself is 10000 bytes.
 constexpr std::int32_t kNumberTextCapacity = 5000;

@@ -26,6 +26,8 @@ void enterPluginLock() {
     EnterCriticalSection(&lock);
 }
 
-void leavePluginLock() { LeaveCriticalSection(&lock); }
+void leavePluginLock() {
+    LeaveCriticalSection(&lock);
+}
 
 } // namespace tarvex

@@ -10,7 +10,9 @@ std::vector<UnloadHook>& hooks() {
 }
 } // namespace
 
-void addUnloadHook(UnloadHook hook) { hooks().push_back(hook); }
+void addUnloadHook(UnloadHook hook) {
+    hooks().push_back(hook);
+}
 
 void releasePluginResources() {
     for (auto it = hooks().rbegin(); it != hooks().rend(); ++it) {

@@ -1,0 +1,89 @@
+#include "host_window.h"
+
+namespace testing_support {
+
+namespace {
+constexpr wchar_t kClassName[] = L"TarvexTestHostWindow";
+constexpr int kHostBufferChars = 10000;
+} // namespace
+
+HostWindow::HostWindow() : buffer_(kHostBufferChars, L'\0') {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &HostWindow::procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc); // fails harmlessly when already registered
+    window_ = CreateWindowExW(0, kClassName, L"host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              wc.hInstance, this);
+}
+
+HostWindow::~HostWindow() {
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+}
+
+LRESULT CALLBACK HostWindow::procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr && msg >= WM_USER && msg <= WM_USER + 10) {
+        return self->handle(msg, wp, lp);
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT HostWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    HostMessage m{msg, wp, lp, {}};
+    LRESULT result = 0;
+    switch (msg) {
+    case WM_USER:
+        result = modalAnswer_;
+        break;
+    case WM_USER + 4: {
+        const auto* text = reinterpret_cast<const wchar_t*>(wp);
+        if (lp == 0 && text != buffer_.data()) {
+            m.text = L"<text outside the host buffer>";
+        } else if (text != nullptr) {
+            m.text.assign(text, wcsnlen(text, kHostBufferChars));
+        }
+        break;
+    }
+    case WM_USER + 5:
+        ++outstanding_;
+        std::fill(buffer_.begin(), buffer_.end(), L'\x7F');
+        result = reinterpret_cast<LRESULT>(buffer_.data());
+        break;
+    case WM_USER + 6:
+        --outstanding_;
+        break;
+    default:
+        break;
+    }
+    messages_.push_back(std::move(m));
+    return result;
+}
+
+std::vector<std::wstring> HostWindow::texts() const {
+    std::vector<std::wstring> list;
+    for (const auto& m : messages_) {
+        if (m.message == WM_USER + 4) {
+            list.push_back(m.text);
+        }
+    }
+    return list;
+}
+
+std::vector<std::wstring> HostWindow::constantTexts() const {
+    std::vector<std::wstring> list;
+    for (const auto& m : messages_) {
+        if (m.message == WM_USER + 4 && m.lParam == 3) {
+            list.push_back(m.text);
+        }
+    }
+    return list;
+}
+
+} // namespace testing_support
