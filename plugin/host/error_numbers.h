@@ -10,4 +10,8 @@ constexpr int kNoParameterBlock = 103; // a component whose RPtr is 0
 constexpr int kNoElementRoom = 104;    // fewer than nine elements from the cursor
 constexpr int kCounterFull = 105;      // the element-number counter would pass 65535
 constexpr int kBadModelNumber = 106;   // a model number outside the database
+constexpr int kBadDopingRatio = 107;  // Na/Ni not positive: no bulk potential
+constexpr int kNegativeRoot = 108;    // a square root of a negative number in the relations
+constexpr int kZeroTimeStep = 109;    // a capacitance current with a time step of 0
+constexpr int kNonFinite = 110;       // a relation gave no finite number
 } // namespace tarvex::errors

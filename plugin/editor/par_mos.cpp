@@ -1,0 +1,15 @@
+#include "par_mos.h"
+
+namespace tarvex {
+
+EditorValueSet& ParMos() {
+    static EditorValueSet values;
+    return values;
+}
+
+EditorCompanions& editorCompanions() {
+    static EditorCompanions companions;
+    return companions;
+}
+
+} // namespace tarvex
