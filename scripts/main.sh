@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 source scripts/wine-env.sh
 mkdir -p out
-xvfb-run -a -s "-screen 0 1280x1024x24" wine build/bin/tarvexhost.exe "${@:-trace}"
+xvfb-run -a -s "-screen 0 1280x1024x24" wine build/bin/tarvexhost.exe "$@"

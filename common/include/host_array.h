@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 template <typename T> class HostArray {
   public:
@@ -29,5 +30,48 @@ template <typename T> class HostArray {
     T* data() const { return first_; }
 
   private:
+    T* first_ = nullptr;
+};
+
+// A dynamic array in the host's format owned by us (the workbench host, the
+// curve tracer's private circuit): reference count and element count before
+// element 0, elements zero-initialised. `ref()` is what an export receives.
+template <typename T> class OwnedHostArray {
+  public:
+    OwnedHostArray() = default;
+    explicit OwnedHostArray(std::int32_t count) { resize(count); }
+
+    // Keeps the elements already present (as a host's SetLength does).
+    void resize(std::int32_t count) {
+        std::int32_t old = size();
+        std::int32_t n = count < 0 ? 0 : count;
+        std::vector<Cell> storage(kHeaderCells + cellsFor(n));
+        if (old > 0 && n > 0) {
+            std::memcpy(storage.data() + kHeaderCells, storage_.data() + kHeaderCells,
+                        sizeof(T) * static_cast<std::size_t>(old < n ? old : n));
+        }
+        storage_ = std::move(storage);
+        std::int32_t header[2] = {1, n};
+        std::memcpy(reinterpret_cast<unsigned char*>(storage_.data() + kHeaderCells) - 8, header,
+                    sizeof header);
+        first_ = n > 0 ? reinterpret_cast<T*>(storage_.data() + kHeaderCells) : nullptr;
+    }
+    void clear() {
+        storage_.clear();
+        first_ = nullptr;
+    }
+    std::int32_t size() const { return first_ == nullptr ? 0 : HostArray<T>(first_).count(); }
+    T* const* ref() const { return &first_; }
+    T* data() const { return first_; }
+    T& operator[](std::int32_t k) const { return first_[k]; }
+
+  private:
+    // 8-byte cells keep element 0 aligned for doubles; one cell is the header.
+    using Cell = std::uint64_t;
+    static constexpr std::size_t kHeaderCells = 1;
+    static std::size_t cellsFor(std::int32_t n) {
+        return (sizeof(T) * static_cast<std::size_t>(n) + sizeof(Cell) - 1) / sizeof(Cell);
+    }
+    std::vector<Cell> storage_;
     T* first_ = nullptr;
 };

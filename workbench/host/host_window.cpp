@@ -1,0 +1,74 @@
+#include "host_window.h"
+
+#include "console.h"
+
+namespace host {
+
+namespace {
+constexpr wchar_t kClassName[] = L"TarvexHostWindow";
+constexpr int kBufferChars = 10000;
+} // namespace
+
+HostWindow::HostWindow() : buffer_(kBufferChars, L'\0') {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &HostWindow::procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc);
+    // A real (hidden) window can own the plugin's windows; without a display
+    // a message-only window still answers the messages.
+    window_ = CreateWindowExW(0, kClassName, L"Tarvex workbench", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0,
+                              nullptr, nullptr, wc.hInstance, this);
+    if (window_ == nullptr) {
+        window_ = CreateWindowExW(0, kClassName, L"Tarvex workbench", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, wc.hInstance, this);
+    }
+}
+
+HostWindow::~HostWindow() {
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+}
+
+LRESULT CALLBACK HostWindow::procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr && msg >= WM_USER && msg <= WM_USER + 10) {
+        return self->onMessage(msg, wp, lp);
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT HostWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_USER:
+        return 1; // modal plugin windows are welcome
+    case WM_USER + 4: {
+        const auto* text = reinterpret_cast<const wchar_t*>(wp);
+        if (text == nullptr) {
+            return 0;
+        }
+        std::wstring shown(text, wcsnlen(text, kBufferChars));
+        shown_.push_back(shown);
+        printErrorLine((lp == 3 ? L"plugin check: " : L"plugin message: ") + shown);
+        return 0;
+    }
+    case WM_USER + 5:
+        std::fill(buffer_.begin(), buffer_.end(), L'\0');
+        return reinterpret_cast<LRESULT>(buffer_.data());
+    case WM_USER + 6:
+        return 0;
+    case WM_USER + 10:
+        printErrorLine(L"help requested: context " + std::to_wstring(wp) + L", library entry " +
+                       std::to_wstring(lp));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,74 @@
+// tarvexhost: a small host simulator for Tarvex.dll and its support
+// libraries. It runs with floating-point exceptions unmasked, as the real
+// host does, so a plugin that forgets to guard its arithmetic shows it here.
+#include "commands.h"
+#include "console.h"
+#include "session.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace {
+
+struct Command {
+    const wchar_t* name;
+    const wchar_t* usage;
+    int (*run)(host::Session&, const host::Arguments&);
+};
+
+const Command kCommands[] = {
+    {L"list", L"list                 identity of the plugin and the models of DBMos.xml",
+     &host::listModels},
+};
+const wchar_t* kDefaultCommand = L"list";
+
+void unmaskFloatingPointExceptions() {
+    // Invalid operation, zero divide and overflow trap, as in Pascal-built hosts.
+    std::uint16_t control = 0x1332;
+    asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+    std::uint32_t mxcsr = 0x1900;
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+int usage() {
+    host::printLine(L"usage: tarvexhost COMMAND [ARGUMENTS]");
+    for (const Command& c : kCommands) {
+        host::printLine(std::wstring(L"  ") + c.usage);
+    }
+    return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY); // UTF-8 as written, no CR added
+    _setmode(_fileno(stderr), _O_BINARY);
+    unmaskFloatingPointExceptions();
+    std::wstring name = argc > 1 ? argv[1] : kDefaultCommand;
+    host::Arguments args(argv + (argc > 1 ? 2 : 1), argv + argc);
+    if (name == L"help" || name == L"-h" || name == L"--help") {
+        usage();
+        return 0;
+    }
+    for (const Command& c : kCommands) {
+        if (name == c.name) {
+            try {
+                host::Session session;
+                return c.run(session, args);
+            } catch (const std::exception& e) {
+                host::printErrorLine(L"host: " + host::fromUtf8(e.what()));
+                return 1;
+            }
+        }
+    }
+    host::printErrorLine(L"host: unknown command " + name);
+    return usage();
+}
