@@ -1,0 +1,576 @@
+#include "circuit.h"
+
+#include "console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <numeric>
+#include <queue>
+
+namespace host {
+
+namespace {
+
+using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, AComposant* const*,
+                                             TabLibDll* const*, double* const*, double*,
+                                             std::uint32_t);
+using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*,
+                                                AComposant* const*, RComposant* const*,
+                                                TabLibDll* const*, std::uint16_t*,
+                                                double* const*, std::uint32_t, double*,
+                                                std::uint32_t);
+using CtlValCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t,
+                                       std::uint32_t, std::uint32_t, std::uint32_t);
+using GetCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
+using AreaCompoFn = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t,
+                                             std::uint32_t);
+using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar*);
+using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar, std::uint32_t, std::int32_t,
+                                             Extended* const*, Extended*, std::int32_t,
+                                             std::uint32_t, wchar_t*, std::int32_t,
+                                             std::int16_t*);
+using CalOperaFn = std::uint8_t(__stdcall*)(
+    AComposant* const*, RComposant* const*, Extended* const*, std::uint32_t, std::uint32_t,
+    std::uint32_t, std::int32_t, std::uint32_t, std::uint8_t*, std::uint32_t, std::uint32_t,
+    std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+    std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+    Extended* const*);
+
+// Room in the element array for one component's elements.
+constexpr int kElementsPerComponent = 16;
+constexpr int kParameterSlots = 67;
+// The qx41 source's series resistance: small enough to leave the source ideal
+// within the solver's tolerance; printed in the SPICE equivalent all the same.
+constexpr double kSourceSeriesOhms = 1e-6;
+
+std::wstring lower(std::wstring s) {
+    for (auto& c : s) {
+        c = static_cast<wchar_t>(std::towlower(c));
+    }
+    return s;
+}
+
+// Union-find over element terminals and netlist nodes.
+class Joiner {
+  public:
+    explicit Joiner(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
+    std::size_t find(std::size_t x) {
+        while (parent_[x] != x) {
+            x = parent_[x] = parent_[parent_[x]];
+        }
+        return x;
+    }
+    void join(std::size_t a, std::size_t b) { parent_[find(a)] = find(b); }
+
+  private:
+    std::vector<std::size_t> parent_;
+};
+
+// The 1-based record of a model name in the plugin's catalogue, or 0.
+std::int32_t modelRecord(Session& session, const std::wstring& model) {
+    auto getCompo = Session::find<GetCompoFn>(session.plugin(), "GetCompo");
+    if (getCompo == nullptr) {
+        return 0;
+    }
+    std::vector<wchar_t> buffer(300000, L'\0');
+    getCompo(buffer.data(), static_cast<std::int32_t>(buffer.size()), session.language(), 0);
+    std::wstring catalogue(buffer.data());
+    std::int32_t index = -1; // item 0 is the group
+    std::size_t start = 0;
+    for (std::size_t end; (end = catalogue.find(L';', start)) != std::wstring::npos;
+         start = end + 1, ++index) {
+        if (index >= 0 && lower(catalogue.substr(start + 1, end - start - 1)) == lower(model)) {
+            return index + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist,
+                                        NetlistError& error) {
+    std::unique_ptr<Circuit> circuit(new Circuit(session));
+    if (!circuit->place(netlist, error) || !circuit->joinNodes(error) ||
+        !circuit->numberBranches(error)) {
+        return nullptr;
+    }
+    circuit->fillBlock(netlist.temperature);
+    return circuit;
+}
+
+bool Circuit::place(const Netlist& netlist, NetlistError& error) {
+    if (session_.basics() == nullptr) {
+        error = {0, L"qx41.dll is missing: no sources, resistors or ground"};
+        return false;
+    }
+    std::int32_t count = static_cast<std::int32_t>(netlist.devices.size()) + 1;
+    components_.resize(count);
+    elements_.resize(count * kElementsPerComponent);
+    for (const Device& d : netlist.devices) {
+        PlacedDevice p;
+        p.device = &d;
+        p.component = static_cast<std::int32_t>(placed_.size());
+        placed_.push_back(p);
+    }
+    for (PlacedDevice& p : placed_) {
+        if (!placeDevice(p, error) || !expand(p, error)) {
+            return false;
+        }
+    }
+    // The ground closes the array: one qx41 component of type 0.
+    PlacedDevice ground;
+    ground.component = count - 1;
+    groundComponent_ = ground.component;
+    if (!placeDevice(ground, error) || !expand(ground, error)) {
+        return false;
+    }
+    placed_.push_back(ground);
+    return true;
+}
+
+bool Circuit::placeDevice(PlacedDevice& p, NetlistError& error) {
+    const Device* d = p.device;
+    int line = d ? d->line : 0;
+    AComposant& c = components_[p.component];
+    c.RangCompo = static_cast<std::uint16_t>(p.component);
+    HMODULE library = session_.basics();
+    double* block = nullptr;
+    if (d == nullptr || d->kind != L'M') {
+        c.RComposant = kQx41Kind;
+        c.RNumCompo = d == nullptr ? 0 : d->kind == L'R' ? 2 : 8;
+    } else {
+        library = session_.plugin();
+        std::int32_t record = modelRecord(session_, d->model);
+        if (record == 0) {
+            error = {line, d->name + L": unknown model " + d->model};
+            return false;
+        }
+        c.RComposant = kTarvexKind;
+        c.RNumCompo = static_cast<std::uint16_t>(record - 1);
+        // The entered data, corrected by the plugin as the host's data entry does.
+        std::vector<wchar_t> text(256, L'\0');
+        std::wstring entered = d->data.empty() ? L"DGSB;0;0;0;0;0;" : d->data;
+        entered.copy(text.data(), std::min<std::size_t>(entered.size(), 255));
+        if (auto check = Session::find<CtlValCompoFn>(library, "CtlValCompo")) {
+            check(text.data(), 256, 0, session_.language(), 0, 0, 0);
+        }
+        std::wstring corrected(text.data());
+        std::size_t start = 0;
+        for (int field = 0; field < kDataFieldCount; ++field) {
+            std::size_t end = corrected.find(L';', start);
+            if (end == std::wstring::npos) {
+                break;
+            }
+            std::wstring item = corrected.substr(start, end - start);
+            for (int k = 0; k < kDataFieldWidth; ++k) {
+                c.ADonne[field][k] = k < static_cast<int>(item.size()) ? item[k] : L'\0';
+            }
+            start = end + 1;
+        }
+        auto area = Session::find<AreaCompoFn>(library, "AreaCompo");
+        std::int32_t bytes = area ? area(0, 0, 0, 0) : kParameterSlots * 8;
+        std::size_t slots = static_cast<std::size_t>(std::max(bytes / 8, kParameterSlots));
+        blocks_.push_back(std::make_unique<double[]>(slots));
+        block = blocks_.back().get();
+        c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
+    }
+    auto make = Session::find<MakeCompoFn>(library, "MakeCompo");
+    if (make == nullptr || !make(session_.window().handle(), static_cast<std::uint32_t>(p.component),
+                                 components_.ref(), session_.libraryTable(), session_.settings(),
+                                 block, session_.language())) {
+        error = {line, (d ? d->name : std::wstring(L"ground")) + L": the component was refused"};
+        return false;
+    }
+    if (block != nullptr) {
+        c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
+        p.channel = block[0];
+        if (block[24] != 0 && d->nodes.size() == 4) {
+            error = {line, d->name + L": model " + d->model +
+                               L" has its bulk tied to the source; give three nodes"};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
+    const Device* d = p.device;
+    HMODULE library = d != nullptr && d->kind == L'M' ? session_.plugin() : session_.basics();
+    auto init = Session::find<InitParCompoFn>(library, "InitParCompo");
+    std::uint16_t cursor = static_cast<std::uint16_t>(lastElement_ + 1);
+    std::uint16_t rang = static_cast<std::uint16_t>(lastElement_ + 1);
+    if (lastElement_ >= 0) {
+        rang = elements_[lastElement_].RangCompo;
+    }
+    if (init == nullptr ||
+        !init(session_.window().handle(), static_cast<std::uint32_t>(p.component), &cursor,
+              components_.ref(), elements_.ref(), session_.libraryTable(), &rang,
+              session_.settings(), session_.language(), nullptr, 0)) {
+        error = {d ? d->line : 0,
+                 (d ? d->name : std::wstring(L"ground")) + L": the expansion was refused"};
+        return false;
+    }
+    p.firstElement = lastElement_ + 1;
+    p.lastElement = cursor;
+    lastElement_ = cursor;
+    for (std::int32_t e = p.firstElement; d != nullptr && e <= p.lastElement; ++e) {
+        RComposant& r = elements_[e];
+        if (d->kind == L'R' && r.RNumCompo == 2) {
+            r.RDonne[0] = d->value;
+        } else if (d->kind == L'V' && r.RNumCompo == 8) {
+            r.RDonne[0] = d->value;
+            p.sourceElement = e;
+        } else if (d->kind == L'V' && r.RNumCompo == 2) {
+            r.RDonne[0] = kSourceSeriesOhms;
+        }
+    }
+    return true;
+}
+
+std::int32_t Circuit::elementByNumber(std::uint32_t kind, std::uint16_t number) const {
+    for (std::int32_t e = 0; e <= lastElement_; ++e) {
+        if (elements_[e].RComposant == kind && elements_[e].RangCompo == number) {
+            return e;
+        }
+    }
+    return -1;
+}
+
+// The netlist node a component pin stands for, as an index into nodeNames_,
+// or -1 for the ground component's pin (which is ground).
+std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
+    const Device* d = p.device;
+    if (d == nullptr) {
+        return -1;
+    }
+    int at = pin;
+    if (d->kind == L'M') {
+        // N channel: pins drain, gate, source, bulk. P channel: source, gate, drain, bulk.
+        static const int kN[] = {0, 1, 2, 3}, kP[] = {2, 1, 0, 3};
+        at = (p.channel == 1 ? kN : kP)[pin & 3];
+        if (at == 3 && d->nodes.size() == 3) {
+            at = 2; // no bulk node given: the bulk goes to the source
+        }
+    }
+    if (at < 0 || at >= static_cast<int>(d->nodes.size())) {
+        return -2;
+    }
+    return netNode_.at(lower(d->nodes[at]));
+}
+
+bool Circuit::joinNodes(NetlistError& error) {
+    // Netlist nodes get indices; ground is index 0.
+    nodeNames_ = {L"0"};
+    netNode_[L"0"] = 0;
+    netNode_[L"gnd"] = 0;
+    for (const PlacedDevice& p : placed_) {
+        for (std::size_t k = 0; p.device && k < p.device->nodes.size(); ++k) {
+            std::wstring key = lower(p.device->nodes[k]);
+            if (!netNode_.count(key)) {
+                netNode_[key] = static_cast<int>(nodeNames_.size());
+                nodeNames_.push_back(p.device->nodes[k]);
+            }
+        }
+    }
+    std::size_t terminals = 2 * static_cast<std::size_t>(lastElement_ + 1);
+    Joiner joiner(terminals + nodeNames_.size());
+    auto netSlot = [&](std::int32_t net) { return terminals + static_cast<std::size_t>(net); };
+    for (const PlacedDevice& p : placed_) {
+        for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
+            const RComposant& r = elements_[e];
+            for (int t = 0; t < 2; ++t) {
+                std::size_t here = 2 * static_cast<std::size_t>(e) + t;
+                if (r.RABorn[t] >= 0) {
+                    std::int32_t net = pinNode(p, r.RABorn[t]);
+                    if (net == -2) {
+                        error = {p.device->line, p.device->name + L": a pin without a node"};
+                        return false;
+                    }
+                    joiner.join(here, netSlot(net < 0 ? 0 : net));
+                    continue;
+                }
+                const TerminalRecord& link = r.RBorne[t];
+                std::int32_t other = elementByNumber(link.kind, link.number);
+                if (other >= 0 && link.terminal < 2) {
+                    joiner.join(here, 2 * static_cast<std::size_t>(other) + link.terminal);
+                }
+            }
+        }
+    }
+    // Circuit node numbers: ground 0, then in order of first appearance.
+    std::map<std::size_t, int> number;
+    number[joiner.find(netSlot(0))] = 0;
+    gest_.resize(lastElement_ + 1);
+    for (std::int32_t e = 0; e <= lastElement_; ++e) {
+        gest_[e].Circuit = 1;
+        for (int t = 0; t < 2; ++t) {
+            std::size_t root = joiner.find(2 * static_cast<std::size_t>(e) + t);
+            auto [it, added] = number.emplace(root, static_cast<int>(number.size()));
+            gest_[e].Sommet[t] = static_cast<std::uint16_t>(it->second);
+        }
+    }
+    nodeCount_ = static_cast<int>(number.size()) - 1;
+    nodeOfNet_.assign(nodeNames_.size(), 0);
+    for (std::size_t k = 0; k < nodeNames_.size(); ++k) {
+        auto it = number.find(joiner.find(netSlot(static_cast<std::int32_t>(k))));
+        nodeOfNet_[k] = it == number.end() ? -1 : it->second;
+    }
+    for (std::size_t k = 1; k < nodeNames_.size(); ++k) {
+        if (nodeOfNet_[k] < 0) {
+            error = {0, L"node " + nodeNames_[k] + L" is connected to nothing"};
+            return false;
+        }
+    }
+    // The links of every node form one ring, so that the records are whole.
+    std::vector<std::vector<std::pair<std::int32_t, int>>> rings(number.size());
+    for (std::int32_t e = 0; e <= lastElement_; ++e) {
+        for (int t = 0; t < 2; ++t) {
+            rings[gest_[e].Sommet[t]].push_back({e, t});
+        }
+    }
+    for (const auto& ring : rings) {
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            auto [e, t] = ring[k];
+            auto [ne, nt] = ring[(k + 1) % ring.size()];
+            TerminalRecord& link = elements_[e].RBorne[t];
+            link.kind = elements_[ne].RComposant;
+            link.number = elements_[ne].RangCompo;
+            link.terminal = static_cast<std::uint8_t>(nt);
+        }
+    }
+    return true;
+}
+
+bool Circuit::numberBranches(NetlistError& error) {
+    lastBranch_ = -1;
+    branchElement_.clear();
+    for (std::int32_t e = 0; e <= lastElement_; ++e) {
+        RComposant& r = elements_[e];
+        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == 0;
+        bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
+        gest_[e].ZeroPot = branch ? 0 : 1;
+        r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
+        if (branch) {
+            branchElement_.push_back(e);
+        }
+    }
+    if (lastBranch_ < 0) {
+        error = {0, L"the circuit has nothing to compute"};
+        return false;
+    }
+    // Every node must reach ground through branches.
+    std::vector<std::vector<int>> adjacent(static_cast<std::size_t>(nodeCount_) + 1);
+    for (std::int32_t e : branchElement_) {
+        adjacent[gest_[e].Sommet[0]].push_back(gest_[e].Sommet[1]);
+        adjacent[gest_[e].Sommet[1]].push_back(gest_[e].Sommet[0]);
+    }
+    std::vector<bool> reached(adjacent.size(), false);
+    std::queue<int> pending;
+    pending.push(0);
+    reached[0] = true;
+    while (!pending.empty()) {
+        int n = pending.front();
+        pending.pop();
+        for (int m : adjacent[n]) {
+            if (!reached[m]) {
+                reached[m] = true;
+                pending.push(m);
+            }
+        }
+    }
+    for (std::size_t k = 1; k < nodeNames_.size(); ++k) {
+        if (!reached[nodeOfNet_[k]]) {
+            int line = 0;
+            for (const PlacedDevice& p : placed_) {
+                for (std::size_t n = 0; p.device && n < p.device->nodes.size(); ++n) {
+                    if (line == 0 && lower(p.device->nodes[n]) == lower(nodeNames_[k])) {
+                        line = p.device->line;
+                    }
+                }
+            }
+            error = {line, L"node " + nodeNames_[k] + L" is floating: no path to ground"};
+            return false;
+        }
+    }
+    // Each branch is evaluated by the library whose kind code its element has.
+    evaluators_.resize(lastBranch_ + 1);
+    auto table = HostArray<TabLibDll>::fromRef(session_.libraryTable());
+    for (std::int32_t k = 0; k <= lastBranch_; ++k) {
+        std::uint32_t kind = elements_[branchElement_[k]].RComposant;
+        for (std::int32_t t = 0; t < table.count() && table.at(t)->Handle != 0; ++t) {
+            if (table.at(t)->Composant == kind) {
+                auto module = reinterpret_cast<HMODULE>(
+                    static_cast<std::uintptr_t>(table.at(t)->Handle));
+                evaluators_[k] = Session::find<TCalCompo>(module, "CalCompo");
+                break;
+            }
+        }
+        if (evaluators_[k] == nullptr) {
+            error = {0, L"no library evaluates the elements of kind " + std::to_wstring(kind)};
+            return false;
+        }
+    }
+    for (PlacedDevice& p : placed_) {
+        if (p.device == nullptr) {
+            continue;
+        }
+        std::int32_t e = p.device->kind == L'V' ? p.sourceElement : -1;
+        if (p.device->kind == L'M') {
+            // The drain resistance: element 1 of an N channel, 3 of a P channel.
+            e = p.firstElement + (p.channel == 1 ? 0 : 2);
+        }
+        p.currentBranch = e >= 0 ? elements_[e].Indice : -1;
+    }
+    return true;
+}
+
+void Circuit::fillBlock(double temperature) {
+    std::int32_t branches = lastBranch_ + 1;
+    branchVoltages_.resize(branches);
+    previous_.resize(branches);
+    currents_.resize(branches);
+    temperatures_.resize(static_cast<std::int32_t>(placed_.size()) + 1);
+    for (std::int32_t k = 0; k < temperatures_.size(); ++k) {
+        temperatures_[k].store(temperature);
+    }
+    incidenceRows_.assign(static_cast<std::size_t>(branches), {});
+    incidence_.resize(branches);
+    for (std::int32_t k = 0; k < branches; ++k) {
+        incidenceRows_[k].resize(nodeCount_ + 1);
+        incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
+        incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
+        incidence_[k] = incidenceRows_[k].data();
+    }
+    block_ = TBlockPar{};
+    block_.Ni = 1;
+    block_.j = lastBranch_;
+    block_.l = nodeCount_;
+    block_.JNbrComposant = static_cast<std::uint16_t>(lastElement_);
+    block_.T.store(1e40L); // capacitance currents vanish: a DC solution
+    block_.VPci.store((*session_.settings())[5]);
+    block_.Dxt.store(0);
+    block_.VTa.store(temperature);
+    block_.NumLg = session_.language();
+    block_.Pa = components_.ref();
+    block_.PR = elements_.ref();
+    block_.A = incidence_.ref();
+    block_.Par = previous_.data();
+    block_.Par2 = temperatures_.data();
+    block_.Vm = branchVoltages_.data();
+    block_.PD = session_.libraryTable();
+    block_.Parms = session_.settings();
+    block_.TAdr = evaluators_.data();
+    block_.Gest = gest_.data();
+}
+
+void Circuit::setSource(const std::wstring& name, double volts) {
+    for (const PlacedDevice& p : placed_) {
+        if (p.device && p.device->kind == L'V' && lower(p.device->name) == lower(name)) {
+            elements_[p.sourceElement].RDonne[0] = volts;
+        }
+    }
+}
+
+bool Circuit::solve() {
+    auto newton = Session::find<NewtonFn>(session_.math(), "Newton");
+    if (newton == nullptr) {
+        printErrorLine(L"host: zerbin.dll has no Newton");
+        return false;
+    }
+    block_.Err = 0;
+    if (newton(&block_) != 0 || block_.Err != 0) {
+        return false;
+    }
+    computePotentials();
+    return evaluateCurrents();
+}
+
+bool Circuit::evaluateCurrents() {
+    auto funcCompo = Session::find<FuncCompoFn>(session_.math(), "FuncCompo");
+    if (funcCompo == nullptr) {
+        printErrorLine(L"host: zerbin.dll has no FuncCompo");
+        return false;
+    }
+    std::vector<wchar_t> messages(5000, L'\0');
+    for (std::int32_t k = 0; k <= lastBranch_; ++k) {
+        Extended iq{};
+        std::int16_t ok = 0;
+        if (funcCompo(block_, 2, branchElement_[k], currents_.ref(), &iq, k, 1, messages.data(),
+                      5000, &ok) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Circuit::computePotentials() {
+    // Branch voltages are potential differences: walk out from ground.
+    potential_.assign(static_cast<std::size_t>(nodeCount_) + 1, 0.0);
+    std::vector<bool> known(potential_.size(), false);
+    known[0] = true;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::int32_t k = 0; k <= lastBranch_; ++k) {
+            int a = gest_[branchElement_[k]].Sommet[0], b = gest_[branchElement_[k]].Sommet[1];
+            double v = static_cast<double>(branchVoltages_[k].load());
+            if (known[a] && !known[b]) {
+                potential_[b] = potential_[a] - v;
+                known[b] = changed = true;
+            } else if (known[b] && !known[a]) {
+                potential_[a] = potential_[b] + v;
+                known[a] = changed = true;
+            }
+        }
+    }
+}
+
+double Circuit::nodeVoltage(const std::wstring& node) const {
+    auto it = netNode_.find(lower(node));
+    if (it == netNode_.end() || nodeOfNet_[it->second] < 0) {
+        return 0;
+    }
+    return potential_[static_cast<std::size_t>(nodeOfNet_[it->second])];
+}
+
+double Circuit::deviceCurrent(const std::wstring& name) const {
+    for (const PlacedDevice& p : placed_) {
+        if (p.device && lower(p.device->name) == lower(name) && p.currentBranch >= 0) {
+            double i = static_cast<double>(currents_[p.currentBranch].load());
+            // N channel: the drain resistance runs from the drain pin inwards;
+            // P channel: from inside out to the drain pin.
+            return p.device->kind == L'M' && p.channel != 1 ? -i : i;
+        }
+    }
+    return 0;
+}
+
+const double* Circuit::parameterBlock(const PlacedDevice& p) const {
+    return reinterpret_cast<const double*>(
+        static_cast<std::uintptr_t>(components_[p.component].RPtr & 0xFFFFFFFFu));
+}
+
+std::vector<Circuit::OperatingPoint> Circuit::operatingPoint(const PlacedDevice& p) const {
+    std::vector<OperatingPoint> list;
+    auto calOpera = Session::find<CalOperaFn>(session_.plugin(), "CalOpera");
+    if (calOpera == nullptr) {
+        return list;
+    }
+    for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
+        if (elements_[e].RComposant != kTarvexKind) {
+            continue;
+        }
+        std::uint8_t record[128] = {};
+        calOpera(components_.ref(), elements_.ref(), branchVoltages_.ref(), 0,
+                 session_.language(), 0, e, 0, record, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                 temperatures_.ref());
+        double r = 0, c = 0;
+        std::memcpy(&r, record, 8);
+        std::memcpy(&c, record + 8, 8);
+        list.push_back({e, r, c});
+    }
+    return list;
+}
+
+} // namespace host

@@ -1,0 +1,95 @@
+// A netlist turned into the host's records: components placed through the
+// plugins' MakeCompo, expanded through their InitParCompo, pin terminals
+// joined into nodes, nodes and branches numbered, evaluators looked up, and a
+// calculation block for the math library's Newton.
+#pragma once
+
+#include "host_array.h"
+#include "host_records.h"
+#include "netlist.h"
+#include "session.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One netlist device as placed: its component and its elements.
+struct PlacedDevice {
+    const Device* device = nullptr;
+    std::int32_t component = -1;
+    std::int32_t firstElement = 0, lastElement = -1;
+    std::int32_t sourceElement = -1; // V: the element whose first value is the voltage
+    std::int32_t currentBranch = -1; // V: branch of the source; M: branch of its drain element
+    double channel = 0;              // M: 1 N channel, 2 P channel
+};
+
+class Circuit {
+  public:
+    // Builds everything; on failure returns nothing after `error` names the line.
+    static std::unique_ptr<Circuit> build(Session& session, const Netlist& netlist,
+                                          NetlistError& error);
+
+    // Sets a source's value (volts) for the next solve.
+    void setSource(const std::wstring& name, double volts);
+    // Solves the circuit for the present source values, starting from the
+    // last solution; false when Newton fails.
+    bool solve();
+    // Branch currents of the present solution, through each evaluator.
+    bool evaluateCurrents();
+
+    // After solve(): potential of a netlist node, current of a device
+    // (V: from + through the source to -, as SPICE reports it; M: into the drain).
+    double nodeVoltage(const std::wstring& node) const;
+    double deviceCurrent(const std::wstring& name) const;
+    const std::vector<std::wstring>& nodeNames() const { return nodeNames_; }
+    const std::vector<PlacedDevice>& devices() const { return placed_; }
+
+    // The operating-point values of one of a transistor's own elements.
+    struct OperatingPoint {
+        std::int32_t element;
+        double resistance, capacitance;
+    };
+    std::vector<OperatingPoint> operatingPoint(const PlacedDevice& transistor) const;
+
+    // The parameter block of a transistor.
+    const double* parameterBlock(const PlacedDevice& transistor) const;
+
+  private:
+    explicit Circuit(Session& session) : session_(session) {}
+    bool place(const Netlist& netlist, NetlistError& error);
+    bool placeDevice(PlacedDevice& placed, NetlistError& error);
+    bool expand(PlacedDevice& placed, NetlistError& error);
+    bool joinNodes(NetlistError& error);
+    bool numberBranches(NetlistError& error);
+    void fillBlock(double temperature);
+    std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
+    std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
+    void computePotentials();
+
+    Session& session_;
+    std::vector<PlacedDevice> placed_;
+    std::int32_t groundComponent_ = -1;
+    OwnedHostArray<AComposant> components_;
+    OwnedHostArray<RComposant> elements_;
+    std::int32_t lastElement_ = -1;
+    std::vector<std::unique_ptr<double[]>> blocks_;
+    std::map<std::wstring, int> netNode_; // netlist node name -> index in nodeNames_
+    std::vector<std::wstring> nodeNames_;
+    std::vector<int> nodeOfNet_;   // netlist node index -> circuit node number
+    std::vector<double> potential_; // by circuit node number
+    int nodeCount_ = 0;             // non-ground nodes
+    std::int32_t lastBranch_ = -1;
+    OwnedHostArray<TGest> gest_;
+    OwnedHostArray<TCalCompo> evaluators_;
+    OwnedHostArray<Extended> branchVoltages_, previous_, temperatures_, currents_;
+    std::vector<OwnedHostArray<Extended>> incidenceRows_;
+    OwnedHostArray<Extended*> incidence_;
+    TBlockPar block_{};
+    std::vector<std::int32_t> branchElement_; // branch -> element
+};
+
+} // namespace host
