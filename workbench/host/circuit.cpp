@@ -17,9 +17,8 @@ using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, AComposant* co
                                              std::uint32_t);
 using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*,
                                                 AComposant* const*, RComposant* const*,
-                                                TabLibDll* const*, std::uint16_t*,
-                                                double* const*, std::uint32_t, double*,
-                                                std::uint32_t);
+                                                TabLibDll* const*, std::uint16_t*, double* const*,
+                                                std::uint32_t, double*, std::uint32_t);
 using CtlValCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t,
                                        std::uint32_t, std::uint32_t, std::uint32_t);
 using GetCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
@@ -28,8 +27,7 @@ using AreaCompoFn = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::
 using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar*);
 using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar, std::uint32_t, std::int32_t,
                                              Extended* const*, Extended*, std::int32_t,
-                                             std::uint32_t, wchar_t*, std::int32_t,
-                                             std::int16_t*);
+                                             std::uint32_t, wchar_t*, std::int32_t, std::int16_t*);
 using CalOperaFn = std::uint8_t(__stdcall*)(
     AComposant* const*, RComposant* const*, Extended* const*, std::uint32_t, std::uint32_t,
     std::uint32_t, std::int32_t, std::uint32_t, std::uint8_t*, std::uint32_t, std::uint32_t,
@@ -177,9 +175,10 @@ bool Circuit::placeDevice(PlacedDevice& p, NetlistError& error) {
         c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
     }
     auto make = Session::find<MakeCompoFn>(library, "MakeCompo");
-    if (make == nullptr || !make(session_.window().handle(), static_cast<std::uint32_t>(p.component),
-                                 components_.ref(), session_.libraryTable(), session_.settings(),
-                                 block, session_.language())) {
+    if (make == nullptr ||
+        !make(session_.window().handle(), static_cast<std::uint32_t>(p.component),
+              components_.ref(), session_.libraryTable(), session_.settings(), block,
+              session_.language())) {
         error = {line, (d ? d->name : std::wstring(L"ground")) + L": the component was refused"};
         return false;
     }
@@ -401,8 +400,8 @@ bool Circuit::numberBranches(NetlistError& error) {
         std::uint32_t kind = elements_[branchElement_[k]].RComposant;
         for (std::int32_t t = 0; t < table.count() && table.at(t)->Handle != 0; ++t) {
             if (table.at(t)->Composant == kind) {
-                auto module = reinterpret_cast<HMODULE>(
-                    static_cast<std::uintptr_t>(table.at(t)->Handle));
+                auto module =
+                    reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(table.at(t)->Handle));
                 evaluators_[k] = Session::find<TCalCompo>(module, "CalCompo");
                 break;
             }
@@ -562,9 +561,8 @@ std::vector<Circuit::OperatingPoint> Circuit::operatingPoint(const PlacedDevice&
             continue;
         }
         std::uint8_t record[128] = {};
-        calOpera(components_.ref(), elements_.ref(), branchVoltages_.ref(), 0,
-                 session_.language(), 0, e, 0, record, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                 temperatures_.ref());
+        calOpera(components_.ref(), elements_.ref(), branchVoltages_.ref(), 0, session_.language(),
+                 0, e, 0, record, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, temperatures_.ref());
         double r = 0, c = 0;
         std::memcpy(&r, record, 8);
         std::memcpy(&c, record + 8, 8);

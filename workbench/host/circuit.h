@@ -79,7 +79,7 @@ class Circuit {
     std::vector<std::unique_ptr<double[]>> blocks_;
     std::map<std::wstring, int> netNode_; // netlist node name -> index in nodeNames_
     std::vector<std::wstring> nodeNames_;
-    std::vector<int> nodeOfNet_;   // netlist node index -> circuit node number
+    std::vector<int> nodeOfNet_;    // netlist node index -> circuit node number
     std::vector<double> potential_; // by circuit node number
     int nodeCount_ = 0;             // non-ground nodes
     std::int32_t lastBranch_ = -1;

@@ -12,5 +12,11 @@ using Arguments = std::vector<std::wstring>;
 
 // Each returns the process exit code.
 int listModels(Session& session, const Arguments& args);
+int runNetlist(Session& session, const Arguments& args);
+
+class Circuit;
+struct Netlist;
+// The ngspice equivalent of a netlist: level-1 models for its transistors.
+std::wstring spiceEquivalent(Session& session, const Netlist& netlist, const Circuit& circuit);
 
 } // namespace host

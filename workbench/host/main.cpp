@@ -26,6 +26,8 @@ struct Command {
 const Command kCommands[] = {
     {L"list", L"list                 identity of the plugin and the models of DBMos.xml",
      &host::listModels},
+    {L"run", L"run NETLIST [--csv F] [--png F] [--spice]   solve a netlist (.op, .dc)",
+     &host::runNetlist},
 };
 const wchar_t* kDefaultCommand = L"list";
 

@@ -1,0 +1,133 @@
+#include "analysis.h"
+
+#include "console.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace host {
+
+std::vector<std::wstring> resultColumns(const Circuit& circuit) {
+    std::vector<std::wstring> columns;
+    for (std::size_t k = 1; k < circuit.nodeNames().size(); ++k) {
+        columns.push_back(L"v(" + circuit.nodeNames()[k] + L")");
+    }
+    for (const PlacedDevice& p : circuit.devices()) {
+        if (p.device != nullptr && p.device->kind != L'R') {
+            columns.push_back((p.device->kind == L'M' ? L"id(" : L"i(") + p.device->name + L")");
+        }
+    }
+    return columns;
+}
+
+bool solvePoint(Circuit& circuit, std::vector<double> row, Table& table) {
+    if (!circuit.solve()) {
+        return false;
+    }
+    for (std::size_t k = 1; k < circuit.nodeNames().size(); ++k) {
+        row.push_back(circuit.nodeVoltage(circuit.nodeNames()[k]));
+    }
+    for (const PlacedDevice& p : circuit.devices()) {
+        if (p.device != nullptr && p.device->kind != L'R') {
+            row.push_back(circuit.deviceCurrent(p.device->name));
+        }
+    }
+    table.rows.push_back(std::move(row));
+    return true;
+}
+
+std::vector<double> sweepValues(const Sweep& s) {
+    std::vector<double> values;
+    double span = (s.stop - s.start) / s.step;
+    long count = static_cast<long>(std::floor(span + 1e-9)) + 1;
+    for (long k = 0; k < count; ++k) {
+        values.push_back(s.start + static_cast<double>(k) * s.step);
+    }
+    return values;
+}
+
+bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring& failure) {
+    table.columns.clear();
+    for (const Sweep& s : net.sweeps) {
+        table.columns.push_back(s.source);
+    }
+    table.sweepColumns = static_cast<int>(net.sweeps.size());
+    for (const auto& c : resultColumns(circuit)) {
+        table.columns.push_back(c);
+    }
+    std::vector<double> outer =
+        net.sweeps.size() > 1 ? sweepValues(net.sweeps[1]) : std::vector<double>{0};
+    std::vector<double> inner = sweepValues(net.sweeps[0]);
+    for (double o : outer) {
+        if (net.sweeps.size() > 1) {
+            circuit.setSource(net.sweeps[1].source, o);
+        }
+        for (double i : inner) {
+            circuit.setSource(net.sweeps[0].source, i);
+            std::vector<double> row{i};
+            if (net.sweeps.size() > 1) {
+                row.push_back(o);
+            }
+            if (!solvePoint(circuit, row, table)) {
+                failure = L"no solution at " + net.sweeps[0].source + L" = " + std::to_wstring(i);
+                if (net.sweeps.size() > 1) {
+                    failure += L", " + net.sweeps[1].source + L" = " + std::to_wstring(o);
+                }
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+std::wstring number(double v) {
+    wchar_t text[40];
+    swprintf(text, 40, L"%.9g", v);
+    return text;
+}
+} // namespace
+
+void printTable(const Table& table) {
+    std::wstring header;
+    for (const auto& c : table.columns) {
+        wchar_t cell[64];
+        swprintf(cell, 64, L"%16ls", c.c_str());
+        header += cell;
+    }
+    printLine(header);
+    for (const auto& row : table.rows) {
+        std::wstring line;
+        for (double v : row) {
+            wchar_t cell[64];
+            swprintf(cell, 64, L"%16.8g", v);
+            line += cell;
+        }
+        printLine(line);
+    }
+}
+
+bool writeCsv(const std::wstring& path, const Table& table) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    if (!out) {
+        return false;
+    }
+    std::wstring text;
+    for (std::size_t k = 0; k < table.columns.size(); ++k) {
+        text += (k ? L"," : L"") + table.columns[k];
+    }
+    text += L"\n";
+    for (const auto& row : table.rows) {
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            text += (k ? L"," : L"") + number(row[k]);
+        }
+        text += L"\n";
+    }
+    std::string bytes = toUtf8(text);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace host
