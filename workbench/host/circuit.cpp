@@ -1,6 +1,8 @@
 #include "circuit.h"
+#include "lower_case.h"
 
 #include "console.h"
+#include "plugin_calls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,18 +14,6 @@ namespace host {
 
 namespace {
 
-using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, AComposant* const*,
-                                             TabLibDll* const*, double* const*, double*,
-                                             std::uint32_t);
-using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*,
-                                                AComposant* const*, RComposant* const*,
-                                                TabLibDll* const*, std::uint16_t*, double* const*,
-                                                std::uint32_t, double*, std::uint32_t);
-using CtlValCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t,
-                                       std::uint32_t, std::uint32_t, std::uint32_t);
-using GetCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
-using AreaCompoFn = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t,
-                                             std::uint32_t);
 using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar*);
 using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar, std::uint32_t, std::int32_t,
                                              Extended* const*, Extended*, std::int32_t,
@@ -37,17 +27,9 @@ using CalOperaFn = std::uint8_t(__stdcall*)(
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
-constexpr int kParameterSlots = 67;
 // The qx41 source's series resistance: small enough to leave the source ideal
 // within the solver's tolerance; printed in the SPICE equivalent all the same.
 constexpr double kSourceSeriesOhms = 1e-6;
-
-std::wstring lower(std::wstring s) {
-    for (auto& c : s) {
-        c = static_cast<wchar_t>(std::towlower(c));
-    }
-    return s;
-}
 
 // Union-find over element terminals and netlist nodes.
 class Joiner {
@@ -64,26 +46,6 @@ class Joiner {
   private:
     std::vector<std::size_t> parent_;
 };
-
-// The 1-based record of a model name in the plugin's catalogue, or 0.
-std::int32_t modelRecord(Session& session, const std::wstring& model) {
-    auto getCompo = Session::find<GetCompoFn>(session.plugin(), "GetCompo");
-    if (getCompo == nullptr) {
-        return 0;
-    }
-    std::vector<wchar_t> buffer(300000, L'\0');
-    getCompo(buffer.data(), static_cast<std::int32_t>(buffer.size()), session.language(), 0);
-    std::wstring catalogue(buffer.data());
-    std::int32_t index = -1; // item 0 is the group
-    std::size_t start = 0;
-    for (std::size_t end; (end = catalogue.find(L';', start)) != std::wstring::npos;
-         start = end + 1, ++index) {
-        if (index >= 0 && lower(catalogue.substr(start + 1, end - start - 1)) == lower(model)) {
-            return index + 1;
-        }
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -147,30 +109,8 @@ bool Circuit::placeDevice(PlacedDevice& p, NetlistError& error) {
         }
         c.RComposant = kTarvexKind;
         c.RNumCompo = static_cast<std::uint16_t>(record - 1);
-        // The entered data, corrected by the plugin as the host's data entry does.
-        std::vector<wchar_t> text(256, L'\0');
-        std::wstring entered = d->data.empty() ? L"DGSB;0;0;0;0;0;" : d->data;
-        entered.copy(text.data(), std::min<std::size_t>(entered.size(), 255));
-        if (auto check = Session::find<CtlValCompoFn>(library, "CtlValCompo")) {
-            check(text.data(), 256, 0, session_.language(), 0, 0, 0);
-        }
-        std::wstring corrected(text.data());
-        std::size_t start = 0;
-        for (int field = 0; field < kDataFieldCount; ++field) {
-            std::size_t end = corrected.find(L';', start);
-            if (end == std::wstring::npos) {
-                break;
-            }
-            std::wstring item = corrected.substr(start, end - start);
-            for (int k = 0; k < kDataFieldWidth; ++k) {
-                c.ADonne[field][k] = k < static_cast<int>(item.size()) ? item[k] : L'\0';
-            }
-            start = end + 1;
-        }
-        auto area = Session::find<AreaCompoFn>(library, "AreaCompo");
-        std::int32_t bytes = area ? area(0, 0, 0, 0) : kParameterSlots * 8;
-        std::size_t slots = static_cast<std::size_t>(std::max(bytes / 8, kParameterSlots));
-        blocks_.push_back(std::make_unique<double[]>(slots));
+        enterData(session_, c, d->data);
+        blocks_.push_back(std::make_unique<double[]>(parameterSlots(session_)));
         block = blocks_.back().get();
         c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
     }

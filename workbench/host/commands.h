@@ -13,6 +13,7 @@ using Arguments = std::vector<std::wstring>;
 // Each returns the process exit code.
 int listModels(Session& session, const Arguments& args);
 int runNetlist(Session& session, const Arguments& args);
+int placeTransistor(Session& session, const Arguments& args);
 
 class Circuit;
 struct Netlist;

@@ -28,6 +28,8 @@ const Command kCommands[] = {
      &host::listModels},
     {L"run", L"run NETLIST [--csv F] [--png F] [--spice]   solve a netlist (.op, .dc)",
      &host::runNetlist},
+    {L"place", L"place MODEL [DATA] [--png F]  place one transistor, print pins and block",
+     &host::placeTransistor},
 };
 const wchar_t* kDefaultCommand = L"list";
 

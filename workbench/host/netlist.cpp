@@ -1,4 +1,5 @@
 #include "netlist.h"
+#include "lower_case.h"
 
 #include <cmath>
 #include <cwctype>
@@ -7,13 +8,6 @@
 namespace host {
 
 namespace {
-
-std::wstring lower(std::wstring s) {
-    for (auto& c : s) {
-        c = static_cast<wchar_t>(std::towlower(c));
-    }
-    return s;
-}
 
 std::vector<std::wstring> words(const std::wstring& line) {
     std::wistringstream in(line);
