@@ -2,11 +2,16 @@
 // arguments, guard the boundary and call the subsystems. 16-bit and Boolean
 // arguments arrive in 32-bit slots; only their low bits are used.
 #include "catalogue.h"
+#include "creation.h"
 #include "export_guard.h"
+#include "host_array.h"
 #include "host_records.h"
+#include "model_change.h"
 #include "plugin_state.h"
 #include "registration.h"
+#include "symbols.h"
 #include "text_buffer.h"
+#include "value_text.h"
 
 #include <windows.h>
 
@@ -70,37 +75,111 @@ __stdcall void GetCompo(wchar_t* buffer, std::int32_t capacity, std::uint32_t la
 
 // ---- Placed transistors: creation, values, symbols, model change ------------
 
-__stdcall void PointCompo(AComposant*) {}
-
-__stdcall std::uint8_t MakeCompo(HWND, std::uint32_t, PTAcRef, TabDllRef, PTPaRef, double*,
-                                 std::uint32_t) {
-    return 0;
+__stdcall void PointCompo(AComposant* c) {
+    guardedVoid(L"PointCompo", [&] {
+        if (c == nullptr) {
+            reportError(L"PointCompo: no component", errors::kBadIndex);
+            return;
+        }
+        tarvex::PointCompo(*c);
+    });
 }
 
-__stdcall void GetValCompo(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t) {}
-
-__stdcall void CtlValCompo(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                           std::uint32_t, std::uint32_t) {}
-
-__stdcall void ImagCompo(std::int32_t, HBITMAP*, std::uint32_t) {}
-
-__stdcall void DonneCompo(HBITMAP*, AComposant*, std::uint32_t) {}
-
-__stdcall void SupImage(HBITMAP*) {}
-
-__stdcall std::uint8_t ChangeCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, TabDllRef,
-                                   std::uint32_t, std::uint32_t) {
-    return 1;
+__stdcall std::uint8_t MakeCompo(HWND, std::uint32_t i, PTAcRef a, TabDllRef, PTPaRef, double* dp,
+                                 std::uint32_t langCode) {
+    return guarded(L"MakeCompo", std::uint8_t{0}, [&]() -> std::uint8_t {
+        AComposant* c = HostArray<AComposant>::fromRef(a).at(low16(i));
+        if (c == nullptr) {
+            reportBadIndex(L"MakeCompo", low16(i));
+            return 0;
+        }
+        if (dp == nullptr) {
+            reportError(L"MakeCompo: no parameter block", errors::kNoParameterBlock);
+            return 0;
+        }
+        return tarvex::MakeCompo(*c, dp, low16(langCode)) ? 1 : 0;
+    });
 }
 
-__stdcall std::uint8_t OpenCompo(std::uint32_t, std::uint32_t, PTAcRef, std::uint32_t,
-                                 std::uint32_t, std::uint32_t) {
-    return 1;
+__stdcall void GetValCompo(wchar_t* buffer, std::int32_t capacity, std::uint32_t,
+                           std::uint32_t langCode) {
+    guardedVoid(L"GetValCompo", [&] {
+        TextBuffer out(buffer, capacity);
+        if (!out.usable()) {
+            reportBadCapacity(L"GetValCompo", capacity);
+            return;
+        }
+        tarvex::GetValCompo(out, low16(langCode));
+    });
 }
 
-__stdcall std::uint8_t NumChgCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, TabDllRef,
-                                   std::uint32_t, std::uint32_t, std::int32_t, std::int32_t) {
-    return 1;
+__stdcall void CtlValCompo(wchar_t* buffer, std::int32_t capacity, std::uint32_t,
+                           std::uint32_t langCode, std::uint32_t, std::uint32_t, std::uint32_t) {
+    guardedVoid(L"CtlValCompo", [&] {
+        if (buffer == nullptr || capacity <= 0) {
+            reportBadCapacity(L"CtlValCompo", capacity);
+            return;
+        }
+        tarvex::CtlValCompo(buffer, capacity, low16(langCode));
+    });
+}
+
+__stdcall void ImagCompo(std::int32_t record, HBITMAP* bitmap, std::uint32_t) {
+    guardedVoid(L"ImagCompo", [&] { tarvex::ImagCompo(record, bitmap); });
+}
+
+__stdcall void DonneCompo(HBITMAP* bitmap, AComposant* c, std::uint32_t layOutPins) {
+    guardedVoid(L"DonneCompo", [&] {
+        if (c == nullptr) {
+            reportError(L"DonneCompo: no component", errors::kBadIndex);
+            return;
+        }
+        tarvex::DonneCompo(bitmap, *c, (layOutPins & 0xFFu) != 0);
+    });
+}
+
+__stdcall void SupImage(HBITMAP* bitmap) {
+    guardedVoid(L"SupImage", [&] { tarvex::SupImage(bitmap); });
+}
+
+__stdcall std::uint8_t ChangeCompo(std::uint32_t, std::uint32_t i, std::uint32_t, PTAcRef a,
+                                   TabDllRef, std::uint32_t, std::uint32_t langCode) {
+    return guarded(L"ChangeCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+        AComposant* c = HostArray<AComposant>::fromRef(a).at(low16(i));
+        if (c == nullptr) {
+            reportBadIndex(L"ChangeCompo", low16(i));
+            return 1;
+        }
+        return tarvex::ChangeCompo(*c, low16(langCode), L"ChangeCompo") ? 1 : 0;
+    });
+}
+
+__stdcall std::uint8_t OpenCompo(std::uint32_t, std::uint32_t i, PTAcRef a, std::uint32_t,
+                                 std::uint32_t, std::uint32_t langCode) {
+    return guarded(L"OpenCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+        AComposant* c = HostArray<AComposant>::fromRef(a).at(low16(i));
+        if (c == nullptr) {
+            reportBadIndex(L"OpenCompo", low16(i));
+            return 1;
+        }
+        return tarvex::ChangeCompo(*c, low16(langCode), L"OpenCompo") ? 1 : 0;
+    });
+}
+
+__stdcall std::uint8_t NumChgCompo(std::uint32_t, std::uint32_t i, std::uint32_t, PTAcRef a,
+                                   TabDllRef libraries, std::uint32_t,
+                                   std::uint32_t changeRequested, std::int32_t libraryIndex,
+                                   std::int32_t newModel) {
+    return guarded(L"NumChgCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+        AComposant* c = HostArray<AComposant>::fromRef(a).at(low16(i));
+        if (c == nullptr) {
+            reportBadIndex(L"NumChgCompo", low16(i));
+            return 1;
+        }
+        bool failed = tarvex::NumChgCompo(*c, HostArray<TabLibDll>::fromRef(libraries),
+                                          (changeRequested & 0xFFu) != 0, libraryIndex, newModel);
+        return failed ? 1 : 0;
+    });
 }
 
 // ---- Info and print texts ----------------------------------------------------

@@ -1,0 +1,121 @@
+#include "model_change.h"
+
+#include "creation.h"
+#include "db_library.h"
+#include "error_numbers.h"
+#include "export_guard.h"
+#include "plugin_lock.h"
+#include "plugin_state.h"
+
+#include <string>
+
+namespace tarvex {
+
+namespace {
+
+constexpr std::int32_t kNoLibrary = -1;
+constexpr std::int32_t kHighestModelNumber = 0xFFFF; // RNumCompo is 16-bit
+
+constexpr ParameterCheck kRefreshChecks[] = {
+    {field::Rs, L"0101;Tarvex.dll;! Rs=0"},
+    {field::Rd, L"0101;Tarvex.dll;! Rd=0"},
+    {field::OxideThickness, L"0101;Tarvex.dll;! d=0"},
+    {field::OxidePermittivity, L"0101;Tarvex.dll;! Eox=0"},
+};
+
+double tabV(int n) {
+    return state().tabV[static_cast<std::size_t>(n)];
+}
+
+void reportNoParameterBlock(const wchar_t* exportName) {
+    std::wstring what(exportName);
+    what += L": RPtr=0, no parameter block";
+    reportError(what, errors::kNoParameterBlock);
+}
+
+// Same channel and bulk arrangement as the component's block: the symbol
+// and its pins stay valid. A component without a block accepts nothing.
+bool compatibleWithBlock(const AComposant& c) {
+    const double* dp = parameterBlock(c);
+    return dp != nullptr && dp[field::Channel] == tabV(field::Channel) &&
+           dp[field::BulkTied] == tabV(field::BulkTied);
+}
+
+// Reads the candidate record and takes it when it fits; false when a
+// database operation is missing (reported). A number that RNumCompo or the
+// database cannot hold is refused like a model that does not fit.
+bool tryModel(AComposant& c, std::int32_t newModel) {
+    auto records = db::open(62);
+    if (!records) {
+        return false;
+    }
+    if (newModel >= 0 && newModel <= kHighestModelNumber && newModel < *records) {
+        if (!db::readNumbers(newModel + 1, 63)) {
+            return false;
+        }
+        if (compatibleWithBlock(c)) {
+            c.RNumCompo = static_cast<std::uint16_t>(newModel);
+        }
+    } else if (!db::require("ReadNumDB", 63)) {
+        return false;
+    }
+    return db::close(64);
+}
+
+} // namespace
+
+double* parameterBlock(const AComposant& c) {
+    auto address = static_cast<std::uintptr_t>(c.RPtr & 0xFFFFFFFFu);
+    return reinterpret_cast<double*>(address);
+}
+
+bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportName) {
+    PinLetters letters;
+    {
+        PluginLockGuard lock;
+        state().langCode = langCode;
+        writeTypeText(c);
+        letters = scanPinLetters(c);
+        if (!db::open(59) || !db::readNumbers(c.RNumCompo + 1, 60)) {
+            return true;
+        }
+    }
+    if (!db::close(61) || !passesChecks(kRefreshChecks)) {
+        return true;
+    }
+    convertOxidePermittivity();
+    double channel = tabV(field::Channel);
+    if (channel != kNChannel && channel != kPChannel) {
+        return false; // nothing of the model is written for another channel
+    }
+    double* dp = parameterBlock(c);
+    if (dp == nullptr) {
+        reportNoParameterBlock(exportName);
+        return true;
+    }
+    writePackageNumbers(c, channel, letters);
+    writeParameterBlock(dp);
+    c.RLgPtr = kParameterBlockBytes;
+    c.RPtr = reinterpret_cast<std::uintptr_t>(dp);
+    return false;
+}
+
+bool NumChgCompo(AComposant& c, HostArray<TabLibDll> libraries, bool changeRequested,
+                 std::int32_t libraryIndex, std::int32_t newModel) {
+    {
+        PluginLockGuard lock;
+        if (changeRequested && libraryIndex != kNoLibrary && newModel != c.RNumCompo) {
+            const TabLibDll* library = libraries.at(libraryIndex);
+            if (library == nullptr) {
+                reportBadIndex(L"NumChgCompo", libraryIndex);
+                return true;
+            }
+            if (library->Composant == c.RComposant && !tryModel(c, newModel)) {
+                return true;
+            }
+        }
+    }
+    return ChangeCompo(c, state().langCode, L"NumChgCompo");
+}
+
+} // namespace tarvex

@@ -1,0 +1,202 @@
+#include "symbols.h"
+
+#include "creation.h"
+#include "db_library.h"
+#include "error_numbers.h"
+#include "host_channel.h"
+#include "plugin_lock.h"
+#include "plugin_state.h"
+#include "win_handles.h"
+
+#include <cmath>
+#include <cwchar>
+#include <string>
+
+namespace tarvex {
+
+namespace {
+
+// Reported when a model's channel names no symbol. Not yet among the
+// plugin-wide numbers: it stands here until it is given one there.
+constexpr int kNoSymbolForChannel = 111;
+
+constexpr int kDefaultSymbol = 1;
+constexpr int kNoBulkPinOffset = 4;
+constexpr int kDepletionOffset = 2;
+
+// Constants of the zero-bias threshold, all 80-bit.
+constexpr long double kBoltzmann = 1.38e-23L;
+constexpr long double kCharge = 1.6e-19L;
+constexpr long double kEpsilon0 = 8.841941282883074e-12L; // 1e-9 / (36 pi)
+constexpr long double kRoomTemperature = 298.15L;         // K
+constexpr long double kWorkFunctionUnit = 1e-19L;
+
+namespace model {
+constexpr int Na = 1;
+constexpr int Wi = 2;
+constexpr int EpsR = 6;
+constexpr int Cox = 17;
+constexpr int Wm = 19;
+constexpr int Xs = 20;
+constexpr int Nox = 21;
+constexpr int Ni = 22;
+} // namespace model
+
+// Error numbers of the three zero checks, which differ by caller.
+struct SymbolCaller {
+    const wchar_t* exportName;
+    int thicknessError;
+    int permittivityError;
+    int densityError;
+};
+constexpr SymbolCaller kImagCompo{L"ImagCompo", 3, 4, 5};
+constexpr SymbolCaller kDonneCompo{L"DonneCompo", 6, 7, 8};
+
+std::wstring number(double value) {
+    wchar_t text[32];
+    std::swprintf(text, sizeof text / sizeof text[0], L"%g", value);
+    return text;
+}
+
+void reportFailure(const SymbolCaller& caller, std::wstring_view what, int errorNumber) {
+    std::wstring text(caller.exportName);
+    text += L": ";
+    text += what;
+    reportError(text, errorNumber);
+}
+
+void reportThresholdFailure(const SymbolCaller& caller, ThresholdFailure failure) {
+    switch (failure) {
+    case ThresholdFailure::DopingRatio:
+        reportFailure(caller, L"Vt0 not computable, TabV[1]/TabV[22] not positive",
+                      errors::kBadDopingRatio);
+        break;
+    case ThresholdFailure::NegativeRoot:
+        reportFailure(caller, L"Vt0 not computable, square root of a negative number",
+                      errors::kNegativeRoot);
+        break;
+    case ThresholdFailure::NotFinite:
+        reportFailure(caller, L"Vt0 not computable, no finite value", errors::kNonFinite);
+        break;
+    }
+}
+
+// The symbol number 1 to 8 of the model record in TabV, after its checks
+// (each reported); TabV[17] becomes Cox on the way.
+std::optional<int> symbolNumber(const SymbolCaller& caller) {
+    std::vector<double>& v = state().tabV;
+    double channel = std::nearbyint(v[field::Channel]); // ties to even
+    if (channel != kNChannel && channel != kPChannel) {
+        reportFailure(caller, L"TabV[0]=" + number(v[field::Channel]) + L", no symbol",
+                      kNoSymbolForChannel);
+        return std::nullopt;
+    }
+    int k = static_cast<int>(channel);
+    if (v[field::BulkTied] != 0.0) {
+        k += kNoBulkPinOffset;
+    }
+    if (v[field::OxideThickness] == 0.0) {
+        reportError(L"TabV[4]=0", caller.thicknessError);
+        return std::nullopt;
+    }
+    if (v[field::OxidePermittivity] == 0.0) {
+        reportError(L"TabV[17]=0", caller.permittivityError);
+        return std::nullopt;
+    }
+    if (v[field::IntrinsicDensity] == 0.0) {
+        reportError(L"TabV[22]=0", caller.densityError);
+        return std::nullopt;
+    }
+    convertOxidePermittivity();
+    ZeroBiasThreshold vt0 = zeroBiasThreshold(v);
+    if (vt0.failure) {
+        reportThresholdFailure(caller, *vt0.failure);
+        return std::nullopt;
+    }
+    if (vt0.value < 0) {
+        k += kDepletionOffset;
+    }
+    return k;
+}
+
+// Loads "MOS<k>" in its own colours; the handle is written only on success.
+void deliverSymbol(HBITMAP* bitmap, int k) {
+    std::wstring name = L"MOS" + std::to_wstring(k);
+    UniqueBitmap loaded(static_cast<HBITMAP>(
+        LoadImageW(state().module, name.c_str(), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+    if (loaded && bitmap != nullptr) {
+        *bitmap = loaded.release();
+    }
+}
+
+} // namespace
+
+ZeroBiasThreshold zeroBiasThreshold(const std::vector<double>& fields) {
+    auto f = [&](int n) { return static_cast<long double>(fields[static_cast<std::size_t>(n)]); };
+    ZeroBiasThreshold result;
+    long double ratio = f(model::Na) / f(model::Ni);
+    if (!(ratio > 0)) {
+        result.failure = ThresholdFailure::DopingRatio;
+        return result;
+    }
+    long double ut = std::log(ratio) * ((kBoltzmann * kRoomTemperature) / kCharge);
+    long double ws = f(model::Wi) / 2 + f(model::Xs) + kCharge * ut;
+    long double cox = f(model::Cox);
+    long double vfb =
+        (f(model::Wm) - ws) * kWorkFunctionUnit / kCharge - kCharge * f(model::Nox) / cox;
+    long double bodyRoot = kEpsilon0 * f(model::EpsR) * 2 * kCharge * f(model::Na);
+    if (bodyRoot < 0 || 2 * ut < 0) {
+        result.failure = ThresholdFailure::NegativeRoot;
+        return result;
+    }
+    long double gamma = std::sqrt(bodyRoot) / cox;
+    result.value = gamma * std::sqrt(2 * ut) + (2 * ut + vfb);
+    if (!std::isfinite(result.value)) {
+        result.failure = ThresholdFailure::NotFinite;
+    }
+    return result;
+}
+
+void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
+    if (record == 0) {
+        deliverSymbol(bitmap, kDefaultSymbol);
+        return;
+    }
+    {
+        PluginLockGuard lock;
+        if (!db::open(53) || !db::readNumbers(record, 54)) {
+            return;
+        }
+    }
+    if (!db::close(55)) {
+        return;
+    }
+    if (auto k = symbolNumber(kImagCompo)) {
+        deliverSymbol(bitmap, *k);
+    }
+}
+
+void DonneCompo(HBITMAP* bitmap, AComposant& c, bool layOutPins) {
+    PluginLockGuard lock;
+    if (!db::open(56) || !db::readNumbers(c.RNumCompo + 1, 57) || !db::close(58)) {
+        return;
+    }
+    auto k = symbolNumber(kDonneCompo);
+    if (!k) {
+        return;
+    }
+    deliverSymbol(bitmap, *k);
+    if (layOutPins) {
+        PointCompo(c);
+    }
+}
+
+void SupImage(HBITMAP* bitmap) {
+    PluginLockGuard lock;
+    if (bitmap != nullptr && *bitmap != nullptr) {
+        DeleteObject(*bitmap);
+        *bitmap = nullptr;
+    }
+}
+
+} // namespace tarvex
