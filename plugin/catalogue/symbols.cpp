@@ -16,10 +16,6 @@ namespace tarvex {
 
 namespace {
 
-// Reported when a model's channel names no symbol. Not yet among the
-// plugin-wide numbers: it stands here until it is given one there.
-constexpr int kNoSymbolForChannel = 111;
-
 constexpr int kDefaultSymbol = 1;
 constexpr int kNoBulkPinOffset = 4;
 constexpr int kDepletionOffset = 2;
@@ -88,7 +84,7 @@ std::optional<int> symbolNumber(const SymbolCaller& caller) {
     double channel = std::nearbyint(v[field::Channel]); // ties to even
     if (channel != kNChannel && channel != kPChannel) {
         reportFailure(caller, L"TabV[0]=" + number(v[field::Channel]) + L", no symbol",
-                      kNoSymbolForChannel);
+                      errors::kNoSymbolForChannel);
         return std::nullopt;
     }
     int k = static_cast<int>(channel);

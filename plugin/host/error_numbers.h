@@ -14,4 +14,5 @@ constexpr int kBadDopingRatio = 107;  // Na/Ni not positive: no bulk potential
 constexpr int kNegativeRoot = 108;    // a square root of a negative number in the relations
 constexpr int kZeroTimeStep = 109;    // a capacitance current with a time step of 0
 constexpr int kNonFinite = 110;       // a relation gave no finite number
+constexpr int kNoSymbolForChannel = 111; // a channel type other than 1 or 2 has no symbol
 } // namespace tarvex::errors
