@@ -1,0 +1,140 @@
+#include "info_print.h"
+
+#include "catalogue.h"
+#include "db_library.h"
+#include "host_channel.h"
+#include "library_lookup.h"
+#include "math_library.h"
+#include "physical_parameters.h"
+#include "plugin_lock.h"
+#include "plugin_state.h"
+#include "registration.h"
+
+#include <vector>
+
+namespace tarvex {
+
+namespace {
+
+namespace error {
+constexpr int LoadDB = 65;
+constexpr int ReadPCharDB = 66;
+constexpr int ReadNumDB = 67;
+constexpr int CloseDB = 68;
+constexpr int FloatToStrQorv = 17;
+} // namespace error
+
+// Catalogue text of up to this many characters for the print-out.
+constexpr std::int32_t kCatalogueChars = 300000;
+constexpr int kLinesPerPage = 60;
+constexpr long double kPageBreak = -1.0L;
+constexpr long double kNoPageBreak = 1e37L;
+constexpr long double kNoValue = -1.0L;
+
+// The name, or nothing after a missing operation (reported).
+std::optional<std::wstring> readModel(std::int32_t record) {
+    if (!db::open(error::LoadDB)) {
+        return std::nullopt;
+    }
+    auto name = db::readText(record, db::kTextField1, error::ReadPCharDB);
+    if (!name || !db::readNumbers(record, error::ReadNumDB) || !db::close(error::CloseDB)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void appendQuantity(TextBuffer& out, const wchar_t* label, long double value, const wchar_t* unit) {
+    out.append(label);
+    out.append(math::formatNumber(value).value_or(L""));
+    out.append(unit);
+}
+
+std::wstring wide(const char* text) {
+    std::wstring w;
+    for (; *text != '\0'; ++text) {
+        w += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+    }
+    return w;
+}
+
+} // namespace
+
+void InfoCompo(const AComposant& c, TextBuffer& out, std::uint16_t langCode) {
+    PluginLockGuard lock;
+    state().langCode = langCode;
+    out.assign(L""); // a text that ends early ends here, not on the caller's old content
+    auto name = readModel(static_cast<std::int32_t>(c.RNumCompo) + 1);
+    if (!name) {
+        return;
+    }
+    out.assign(*name + L";");
+
+    DerivedQuantities q = computeDerivedQuantities(recordValues(state().tabV));
+    EditorValueSet& set = ParMos();
+    set.Ut = q.Ut.value;
+    set.Vt0 = q.Vt0.value;
+    set.Go = q.Go.value;
+
+    if (findOperation<math::FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv") == nullptr) {
+        reportError(L"FloatToStrQorv", error::FloatToStrQorv);
+        return;
+    }
+    appendQuantity(out, L"Ut=", q.Ut.value, L"V;");
+    appendQuantity(out, L"Vt=", q.shownThreshold(), L"V;");
+    appendQuantity(out, L"Go=", q.Go.value, L";");
+}
+
+std::vector<std::wstring> printLines(std::uint16_t langCode) {
+    std::vector<wchar_t> buffer(kCatalogueChars, L'\0');
+    {
+        PluginLockGuard lock;
+        TextBuffer catalogue(buffer.data(), kCatalogueChars);
+        GetCompo(catalogue, langCode);
+    }
+    // The ";"-terminated items, each without its mark ("P" or "I").
+    std::vector<std::wstring> items;
+    std::wstring_view text(buffer.data());
+    for (std::size_t start = 0, end; (end = text.find(L';', start)) != text.npos; start = end + 1) {
+        std::wstring_view item = text.substr(start, end - start);
+        items.emplace_back(item.empty() ? item : item.substr(1));
+    }
+    std::vector<std::wstring> lines;
+    lines.push_back(L"Components Tarvex: " + (items.empty() ? std::wstring() : items[0]) + L":");
+    for (std::size_t k = 1; k < items.size(); ++k) {
+        lines.push_back(std::move(items[k]));
+    }
+    return lines;
+}
+
+std::wstring identityLine() {
+    return wide(IdentityTexts::module) + L" " + wide(IdentityTexts::author) + L" " +
+           wide(IdentityTexts::version) + L" " + wide(IdentityTexts::web) + L" " +
+           wide(IdentityTexts::description);
+}
+
+PrintLine PrintCompo(std::int32_t line, TextBuffer& out, std::uint16_t langCode) {
+    state().langCode = langCode;
+    PrintLine result;
+    if (line < 0) {
+        result.end = true;
+        return result;
+    }
+    std::vector<std::wstring> lines = printLines(langCode);
+    auto count = static_cast<std::int32_t>(lines.size());
+    if (line < count) {
+        out.assign(lines[static_cast<std::size_t>(line)]);
+        result.first = line % kLinesPerPage == 0 ? kPageBreak : kNoPageBreak;
+        result.second = kNoValue;
+        result.hasText = true;
+    } else if (line == count) {
+        out.assign(identityLine());
+        result.first = 0;
+        result.second = kNoValue;
+        result.hasText = true;
+    } else {
+        result.end = true;
+    }
+    return result;
+}
+
+} // namespace tarvex
