@@ -6,6 +6,7 @@
 #include "export_guard.h"
 #include "host_array.h"
 #include "host_records.h"
+#include "info_print.h"
 #include "model_change.h"
 #include "plugin_state.h"
 #include "registration.h"
@@ -184,12 +185,48 @@ __stdcall std::uint8_t NumChgCompo(std::uint32_t, std::uint32_t i, std::uint32_t
 
 // ---- Info and print texts ----------------------------------------------------
 
-__stdcall void InfoCompo(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef, std::uint32_t,
-                         std::uint32_t, wchar_t*, std::int32_t, std::uint32_t) {}
+__stdcall void InfoCompo(std::uint32_t, std::uint32_t i, std::uint32_t, PTAcRef a, std::uint32_t,
+                         std::uint32_t, wchar_t* buffer, std::int32_t capacity,
+                         std::uint32_t langCode) {
+    guardedVoid(L"InfoCompo", [&] {
+        TextBuffer out(buffer, capacity);
+        if (!out.usable()) {
+            reportBadCapacity(L"InfoCompo", capacity);
+            return;
+        }
+        AComposant* c = HostArray<AComposant>::fromRef(a).at(low16(i));
+        if (c == nullptr) {
+            out.assign(L"");
+            reportBadIndex(L"InfoCompo", low16(i));
+            return;
+        }
+        tarvex::InfoCompo(*c, out, low16(langCode));
+    });
+}
 
-__stdcall std::uint8_t PrintCompo(std::uint32_t, wchar_t*, std::int32_t, std::int32_t,
-                                  std::uint32_t, std::uint32_t, Extended*, Extended*, std::uint8_t*,
+__stdcall std::uint8_t PrintCompo(std::uint32_t, wchar_t* buffer, std::int32_t capacity,
+                                  std::int32_t line, std::uint32_t langCode, std::uint32_t,
+                                  Extended* first, Extended* second, std::uint8_t* end,
                                   std::uint32_t) {
+    guardedVoid(L"PrintCompo", [&] {
+        TextBuffer out(buffer, capacity);
+        PrintLine p = tarvex::PrintCompo(line, out, low16(langCode));
+        if (end != nullptr) {
+            *end = p.end ? 1 : 0;
+        }
+        if (p.end) {
+            return;
+        }
+        if (first != nullptr) {
+            first->store(p.first);
+        }
+        if (second != nullptr) {
+            second->store(p.second);
+        }
+        if (!out.usable()) {
+            reportBadCapacity(L"PrintCompo", capacity);
+        }
+    });
     return 0;
 }
 
