@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace kolvar_test {
 
@@ -34,9 +35,17 @@ void KolvarTest::SetUp() {
     if (base.back() == L'\\') {
         base.pop_back();
     }
-    folder_ = base + L"\\kolvar-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-              std::to_wstring(++counter);
-    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    // Process ids come back under Wine, and a crashed run leaves its folder:
+    // the name also carries the time, and a taken name is passed over.
+    const std::wstring stem = base + L"\\kolvar-test-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(::GetTickCount64()) + L"-";
+    for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+        std::wstring name = stem + std::to_wstring(++counter);
+        if (::CreateDirectoryW(name.c_str(), nullptr)) {
+            folder_ = std::move(name); // only a folder of our own is emptied afterwards
+        }
+    }
+    ASSERT_FALSE(folder_.empty()) << "no fresh test folder";
     ASSERT_TRUE(::SetEnvironmentVariableW(L"TARVEX_DB_DIR", folder_.c_str()));
     reports().clear();
     api().SetDBReport(&collectReport);

@@ -95,6 +95,20 @@ TEST_F(KolvarTest, NotANumberStaysNotANumber) {
     EXPECT_TRUE(std::isnan(readNumbers(1, 0)[0]));
 }
 
+TEST_F(KolvarTest, SignallingNaNFromACallerWithTrapsDoesNotTrap) {
+    writeDb(kOneRecord);
+    HostFpu host;
+    ASSERT_EQ(load(), 1);
+    const double values[] = {std::numeric_limits<double>::signaling_NaN(), 1.0 / 3.0};
+    api().WriteNumDB(1, values, 1);
+    api().SaveDB(kDbName);
+    ASSERT_EQ(load(), 1);
+    const std::vector<double> back = readNumbers(1, 1);
+    EXPECT_EQ(HostFpu::control(), HostFpu::kHostControl);
+    EXPECT_TRUE(std::isnan(back[0]));
+    EXPECT_EQ(back[1], 1.0 / 3.0);
+}
+
 TEST_F(KolvarTest, HandWrittenNumbersAreReadWhateverTheLocale) {
     // A French locale would want "2,5"; the file is read the same everywhere.
     _wsetlocale(LC_ALL, L"French_France.1252");

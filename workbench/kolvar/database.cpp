@@ -38,7 +38,7 @@ void readNumbers(const ModelRecord* record, double* values, std::int32_t highest
     if (values == nullptr || highest < 0) {
         return;
     }
-    std::fill(values, values + highest + 1, 0.0);
+    std::fill(values, values + static_cast<std::size_t>(highest) + 1, 0.0);
     if (record == nullptr) {
         return;
     }
@@ -55,18 +55,19 @@ bool writeNumbers(ModelRecord& record, const double* values, std::int32_t highes
         return true;
     }
     bool allKept = true;
-    for (std::int32_t index = 0; index <= highest; ++index) {
+    for (std::int64_t index = 0; index <= highest; ++index) {
         const double value = values[index];
         const bool plusZero = std::bit_cast<std::uint64_t>(value) == 0;
         if (index > kMaxFieldIndex) {
             allKept = allKept && plusZero;
             continue;
         }
-        auto found = record.fields.find(index);
+        const auto field = static_cast<std::int32_t>(index);
+        auto found = record.fields.find(field);
         if (found != record.fields.end()) {
             found->second = value;
         } else if (!plusZero) {
-            record.fields.emplace(index, value);
+            record.fields.emplace(field, value);
         }
     }
     return allKept;
