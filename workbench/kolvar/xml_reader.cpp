@@ -7,7 +7,7 @@
 
 #include <shlwapi.h>
 
-#include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace kolvar {
