@@ -14,6 +14,8 @@ using Arguments = std::vector<std::wstring>;
 int listModels(Session& session, const Arguments& args);
 int runNetlist(Session& session, const Arguments& args);
 int placeTransistor(Session& session, const Arguments& args);
+int infoText(Session& session, const Arguments& args);
+int printTexts(Session& session, const Arguments& args);
 
 class Circuit;
 struct Netlist;

@@ -30,6 +30,10 @@ const Command kCommands[] = {
      &host::runNetlist},
     {L"place", L"place MODEL [DATA] [--png F]  place one transistor, print pins and block",
      &host::placeTransistor},
+    {L"info", L"info N|MODEL [DATA]  place a transistor of record N, print its info text",
+     &host::infoText},
+    {L"print", L"print                the plugin's print-out, line by line with its values",
+     &host::printTexts},
 };
 const wchar_t* kDefaultCommand = L"list";
 

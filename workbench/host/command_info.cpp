@@ -1,0 +1,114 @@
+// `info N` and `print`: the plugin's texts as the simulator shows them. `info`
+// places a transistor of record N (or of a model named N) as `place` does and
+// prints InfoCompo's text; `print` prints every PrintCompo line with its two
+// values until the plugin sets the end flag.
+#include "commands.h"
+#include "console.h"
+#include "plugin_calls.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+constexpr std::int32_t kTextChars = 10000;
+// A plugin that never sets the end flag must not keep the host printing.
+constexpr std::int32_t kMaxPrintLines = 1000000;
+
+bool isNumber(const std::wstring& text) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    for (wchar_t c : text) {
+        if (!std::iswdigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The record a command names: its number, or the record of a model name; 0
+// when there is no such record.
+std::int32_t namedRecord(Session& session, const std::wstring& name) {
+    if (!isNumber(name)) {
+        return modelRecord(session, name);
+    }
+    std::int32_t record = std::stoi(name);
+    auto models = static_cast<std::int32_t>(catalogueNames(session).size());
+    return record >= 1 && record <= models ? record : 0;
+}
+
+std::wstring number(long double v) {
+    wchar_t text[40];
+    std::swprintf(text, 40, L"%g", static_cast<double>(v));
+    return text;
+}
+
+} // namespace
+
+int infoText(Session& session, const Arguments& args) {
+    if (args.empty() || args.size() > 2) {
+        printErrorLine(L"usage: tarvexhost info N|MODEL [DATA]");
+        return 2;
+    }
+    std::int32_t record = namedRecord(session, args[0]);
+    if (record == 0) {
+        printErrorLine(L"host: no record " + args[0] + L" in DBMos.xml");
+        return 1;
+    }
+    OwnedHostArray<AComposant> components(1);
+    AComposant& c = components[0];
+    c.RComposant = kTarvexKind;
+    c.RNumCompo = static_cast<std::uint16_t>(record - 1);
+    enterData(session, c, args.size() > 1 ? args[1] : L"");
+    auto block = std::make_unique<double[]>(parameterSlots(session));
+    auto make = Session::find<MakeCompoFn>(session.plugin(), "MakeCompo");
+    auto info = Session::find<InfoCompoFn>(session.plugin(), "InfoCompo");
+    if (make == nullptr || info == nullptr) {
+        printErrorLine(L"host: the plugin lacks MakeCompo or InfoCompo");
+        return 2;
+    }
+    if (!make(session.window().handle(), 0, components.ref(), session.libraryTable(),
+              session.settings(), block.get(), session.language())) {
+        printErrorLine(L"host: the plugin refused to place record " + std::to_wstring(record));
+        return 1;
+    }
+    c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block.get()));
+
+    std::vector<wchar_t> text(kTextChars, L'\0');
+    info(0, 0, 0, components.ref(), 0, 0, text.data(), kTextChars, session.language());
+    printLine(text.data());
+    return 0;
+}
+
+int printTexts(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        printErrorLine(L"usage: tarvexhost print");
+        return 2;
+    }
+    auto print = Session::find<PrintCompoFn>(session.plugin(), "PrintCompo");
+    if (print == nullptr) {
+        printErrorLine(L"host: the plugin lacks PrintCompo");
+        return 2;
+    }
+    std::vector<wchar_t> text(kTextChars, L'\0');
+    for (std::int32_t line = 0; line < kMaxPrintLines; ++line) {
+        Extended first = Extended::of(0), second = Extended::of(0);
+        std::uint8_t end = 0;
+        text[0] = L'\0';
+        print(0, text.data(), kTextChars, line, session.language(), 0, &first, &second, &end, 0);
+        if (end != 0) {
+            return 0;
+        }
+        printLine(std::to_wstring(line) + L"  [" + number(first.load()) + L", " +
+                  number(second.load()) + L"]  " + text.data());
+    }
+    printErrorLine(L"host: the plugin never ended the print-out");
+    return 1;
+}
+
+} // namespace host
