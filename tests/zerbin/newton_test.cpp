@@ -1,0 +1,275 @@
+// Newton at the library boundary, on circuits of qx41's elements and of the
+// tests' own evaluators, against answers worked out independently.
+#include "test_circuit.h"
+#include "test_elements.h"
+#include "zerbin_api.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace zerbin_tests {
+namespace {
+
+class NewtonTest : public ::testing::Test {
+  protected:
+    bool solve(TestCircuit& c) {
+        c.block().Err = 0;
+        return zerbin.newton(&c.block()) == 0;
+    }
+    static void expectNear(long double actual, long double expected, long double relative = 1e-9L) {
+        EXPECT_NEAR(static_cast<double>(actual), static_cast<double>(expected),
+                    static_cast<double>(relative * (1 + std::fabs(expected))));
+    }
+    Zerbin zerbin;
+    Qx41 qx41;
+};
+
+// Root of a monotone function by bisection, in 80 bits.
+long double bisect(std::function<long double(long double)> f, long double lo, long double hi) {
+    bool rising = f(hi) > f(lo);
+    for (int k = 0; k < 200; ++k) {
+        long double mid = (lo + hi) / 2;
+        ((f(mid) > 0) == rising ? hi : lo) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// 10 V with 1 ohm in series (and the source's own micro-ohm), 1k over 3k:
+// I = 10 / 4001.000001 A.
+TEST_F(NewtonTest, SolvesADividerFromAZeroStart) {
+    TestCircuit c(qx41);
+    int v = c.source(1, 0, 10, 1);
+    int r1 = c.resistor(1, 2, 1000);
+    int r2 = c.resistor(2, 0, 3000);
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    EXPECT_EQ(c.block().Err, 0);
+    expectNear(c.nodeVoltage(1), 9.997500622345038L);
+    expectNear(c.nodeVoltage(2), 7.498125466758779L);
+    // Vm holds every branch voltage, terminal 0 minus terminal 1.
+    expectNear(c.branchVoltage(r1), 9.997500622345038L - 7.498125466758779L);
+    expectNear(c.branchVoltage(r2), 7.498125466758779L);
+    expectNear(c.branchVoltage(v + 1), 1 * 0.0024993751555862594L); // series resistance
+    // Currents read back through FuncCompo; the source's flows from - to +.
+    expectNear(c.current(zerbin, r1), 0.0024993751555862594L);
+    expectNear(c.current(zerbin, r2), 0.0024993751555862594L);
+    expectNear(c.current(zerbin, v), -0.0024993751555862594L);
+}
+
+// 5 V and 3 V (2 micro-ohm each) into 1k and 2k meeting over 3k; nodal
+// analysis gives node 3 at 3.5454545440165 V (39/11 V for ideal sources).
+TEST_F(NewtonTest, SolvesTwoSourcesAndThreeResistors) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 5);
+    c.source(2, 0, 3);
+    c.resistor(1, 3, 1000);
+    c.resistor(2, 3, 2000);
+    c.resistor(3, 0, 3000);
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    expectNear(c.nodeVoltage(1), 4.9999999970909090939L);
+    expectNear(c.nodeVoltage(2), 3.0000000005454545435L);
+    expectNear(c.nodeVoltage(3), 3.5454545440165289267L);
+}
+
+// 2 V, 1k, then 1k in parallel with 1 mS: 2 * 500 / 1500 V (less the
+// sources' micro-ohms).
+TEST_F(NewtonTest, SolvesALeakageInParallel) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 2);
+    c.resistor(1, 2, 1000);
+    c.resistor(2, 0, 1000);
+    int g = c.leakage(2, 0, 1e-3);
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    expectNear(c.nodeVoltage(2), 0.66666666577777777896L);
+    expectNear(c.current(zerbin, g), 0.66666666577777777896e-3L);
+}
+
+TEST_F(NewtonTest, FollowsASweepFromThePreviousPoint) {
+    TestCircuit c(qx41);
+    int v = c.source(1, 0, 0, 1);
+    c.resistor(1, 2, 1000);
+    c.resistor(2, 0, 3000);
+    ASSERT_TRUE(c.build());
+    for (int step = 0; step <= 20; ++step) {
+        long double volts = -5 + 0.5L * step;
+        c.element(v).RDonne[0] = static_cast<double>(volts);
+        ASSERT_TRUE(solve(c)) << step;
+        expectNear(c.nodeVoltage(2), volts * 3000 / 4001.000001L);
+    }
+}
+
+// Two circuits solved in turn keep apart what each learnt.
+TEST_F(NewtonTest, KeepsCircuitsApart) {
+    TestCircuit a(qx41), b(qx41);
+    int va = a.source(1, 0, 1);
+    a.resistor(1, 2, 1000);
+    a.resistor(2, 0, 1000);
+    int vb = b.source(1, 0, 1);
+    b.resistor(1, 0, 10);
+    b.resistor(1, 2, 10);
+    b.leakage(2, 0, 1);
+    ASSERT_TRUE(a.build());
+    ASSERT_TRUE(b.build());
+    for (int step = 1; step <= 5; ++step) {
+        a.element(va).RDonne[0] = step;
+        b.element(vb).RDonne[0] = -step;
+        ASSERT_TRUE(solve(a));
+        ASSERT_TRUE(solve(b));
+        expectNear(a.nodeVoltage(2), step / 2.0L, 1e-8L);
+        expectNear(b.nodeVoltage(2), -step * (1 / 11.0L), 1e-6L); // micro-ohms aside
+    }
+}
+
+// 5 V through 1k into a diode (Is 1e-14 A, n Vt 25.852 mV), from 0 V.
+TEST_F(NewtonTest, SolvesADiodeFromAZeroStart) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 5);
+    c.resistor(1, 2, 1000);
+    int d = c.foreign(2, 0, &diode, {1e-14, 0.025852});
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    long double expected = bisect(
+        [](long double v) {
+            return (5 - v) / 1000.000002L - 1e-14L * (std::exp(v / 0.025852L) - 1);
+        },
+        0, 5);
+    EXPECT_GT(expected, 0.6L);
+    expectNear(c.branchVoltage(d), expected);
+}
+
+// A square-law device whose gate voltage is another branch's voltage (the
+// gate resistor's, read from Vm): 3 V on the gate, threshold 1 V,
+// K 1 mA/V^2, 5 V through the load. A 1k load leaves it saturated (about
+// 3 V), a 2k load in the linear region.
+TEST_F(NewtonTest, SolvesASquareLawDeviceReadingItsGateVoltageFromAZeroStart) {
+    for (double load : {1000.0, 2000.0}) {
+        TestCircuit c(qx41);
+        c.source(1, 0, 3);
+        int gate = c.resistor(1, 0, 10000);
+        c.source(2, 0, 5);
+        c.resistor(2, 3, load);
+        int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
+        ASSERT_TRUE(c.build());
+        c.element(device).RDonne[2] = gate - device;
+        ASSERT_TRUE(solve(c)) << load;
+        long double vgs = 3 * 10000 / 10000.000002L;
+        long double vov = vgs - 1;
+        long double expected = bisect(
+            [&](long double v) {
+                long double i = v < vov ? 1e-3L * (vov * v - v * v / 2) : 1e-3L * vov * vov / 2;
+                return (5 - v) / (load + 2e-6L) - i;
+            },
+            0, 5);
+        expectNear(c.branchVoltage(device), expected);
+        EXPECT_EQ(expected < vov, load == 2000.0);
+    }
+}
+
+TEST_F(NewtonTest, SolvesAgainFromItsOwnSolutionWithoutChange) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 5);
+    c.resistor(1, 2, 1000);
+    c.foreign(2, 0, &diode, {1e-14, 0.025852});
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    std::vector<Extended> first = c.voltages();
+    ASSERT_TRUE(solve(c));
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        expectNear(c.voltages()[k].load(), first[k].load(), 1e-12L);
+    }
+}
+
+void expectFailureLeavesVoltages(TestCircuit& c, Zerbin& zerbin) {
+    c.setVoltages(0.25L);
+    std::vector<Extended> before = c.voltages();
+    c.block().Err = 0;
+    EXPECT_EQ(zerbin.newton(&c.block()), 1);
+    EXPECT_EQ(c.block().Err, 1);
+    std::vector<Extended> after = c.voltages();
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        EXPECT_EQ(after[k].load(), before[k].load()) << k;
+    }
+}
+
+TEST_F(NewtonTest, FailsOnAnIslandWithoutGround) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 1);
+    c.resistor(1, 0, 1000);
+    c.resistor(2, 3, 1000);
+    ASSERT_TRUE(c.build());
+    expectFailureLeavesVoltages(c, zerbin);
+}
+
+TEST_F(NewtonTest, FailsOnANodeHeldOnlyByAnOpenLeakage) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 1);
+    c.resistor(1, 0, 1000);
+    c.leakage(1, 2, 0);
+    ASSERT_TRUE(c.build());
+    expectFailureLeavesVoltages(c, zerbin);
+}
+
+TEST_F(NewtonTest, FailsWhenAnEvaluatorFails) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 1);
+    c.resistor(1, 2, 1000);
+    c.foreign(2, 0, &failing, {});
+    ASSERT_TRUE(c.build());
+    expectFailureLeavesVoltages(c, zerbin);
+}
+
+TEST_F(NewtonTest, FailsOnACurrentThatIsNoNumber) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 1);
+    c.resistor(1, 2, 1000);
+    c.foreign(2, 0, &notANumber, {});
+    ASSERT_TRUE(c.build());
+    expectFailureLeavesVoltages(c, zerbin);
+}
+
+// 1 V through 1k against +2 mA above 0.5 V and -2 mA below: no solution.
+// The solve gives up after its bounded number of iterations.
+TEST_F(NewtonTest, GivesUpOnACircuitWithoutSolution) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 1);
+    c.resistor(1, 2, 1000);
+    c.foreign(2, 0, &relay, {0.5, 2e-3});
+    ASSERT_TRUE(c.build());
+    expectFailureLeavesVoltages(c, zerbin);
+}
+
+// Blocks that break the contract are refused, whatever else they hold.
+TEST_F(NewtonTest, RefusesBlocksThatBreakTheContract) {
+    struct Case {
+        const char* what;
+        std::function<void(TestCircuit&)> spoil;
+    };
+    const Case cases[] = {
+        {"branch index beyond j", [](TestCircuit& c) { c.element(1).Indice = 9; }},
+        {"branch index twice", [](TestCircuit& c) { c.element(1).Indice = c.element(0).Indice; }},
+        {"node beyond l", [](TestCircuit& c) { c.gest(2).Sommet[1] = 7; }},
+        {"j beyond Vm", [](TestCircuit& c) { c.block().j += 1; }},
+        {"element count beyond R", [](TestCircuit& c) { c.block().JNbrComposant += 1; }},
+        {"evaluator missing", [](TestCircuit& c) { c.block().TAdr[1] = nullptr; }},
+        {"no element array", [](TestCircuit& c) { c.block().PR = nullptr; }},
+    };
+    for (const Case& k : cases) {
+        TestCircuit c(qx41);
+        c.source(1, 0, 1);
+        c.resistor(1, 2, 1000);
+        c.resistor(2, 0, 1000);
+        ASSERT_TRUE(c.build());
+        k.spoil(c);
+        c.block().Err = 0;
+        EXPECT_EQ(zerbin.newton(&c.block()), 1) << k.what;
+        EXPECT_EQ(c.block().Err, 1) << k.what;
+    }
+    EXPECT_EQ(zerbin.newton(nullptr), 1);
+}
+
+} // namespace
+} // namespace zerbin_tests

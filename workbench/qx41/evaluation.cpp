@@ -1,0 +1,85 @@
+#include "evaluation.h"
+
+#include "host_array.h"
+#include "types.h"
+
+#include <cmath>
+
+namespace qx41 {
+
+namespace {
+constexpr std::int16_t kCommitted = 4;
+} // namespace
+
+bool elementCurrent(const RComposant& r, long double v, long double& current) {
+    const long double value = r.RDonne[0];
+    switch (static_cast<Type>(r.RNumCompo)) {
+    case Type::resistor:
+        if (!(value > 0)) {
+            return false;
+        }
+        current = v / value;
+        break;
+    case Type::leakage:
+        if (!(value >= 0)) {
+            return false;
+        }
+        current = value * v;
+        break;
+    case Type::source:
+        current = (v - value) / kSourceOhms;
+        break;
+    case Type::ground:
+        current = 0;
+        break;
+    default:
+        return false;
+    }
+    return std::isfinite(current);
+}
+
+bool evaluateElement(const EvaluationArgs& a) {
+    switch (a.op) {
+    case 3:
+    case 4:
+        if (a.iq != nullptr) {
+            a.iq->store(0);
+        }
+        return false;
+    case 6:
+        if (a.ok != nullptr) {
+            *a.ok = kCommitted;
+        }
+        return false;
+    case 1:
+    case 2:
+    case 5:
+        break;
+    default:
+        return false;
+    }
+    const RComposant* r = HostArray<RComposant>::fromRef(a.elements).at(a.i);
+    Extended* v = HostArray<Extended>::fromRef(a.voltages).at(a.i1);
+    Extended* ai = HostArray<Extended>::fromRef(a.currents).at(a.i1);
+    Extended* vi = a.op == 5 ? nullptr : HostArray<Extended>::fromRef(a.voltagesOut).at(a.i1);
+    if (r == nullptr || r->RComposant != kBasicElementKind || v == nullptr || ai == nullptr ||
+        a.iq == nullptr || (a.op != 5 && vi == nullptr) || (a.op == 5 && a.ok == nullptr)) {
+        return true;
+    }
+    const long double voltage = v->load();
+    long double current = 0;
+    if (!elementCurrent(*r, voltage, current)) {
+        return true;
+    }
+    ai->store(current);
+    if (a.op == 5) {
+        a.iq->store(current);
+        *a.ok = kCommitted;
+        return false;
+    }
+    vi->store(voltage);
+    a.iq->store(a.op == 1 ? voltage : current);
+    return false;
+}
+
+} // namespace qx41

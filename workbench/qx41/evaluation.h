@@ -1,0 +1,41 @@
+// CalCompo for the basic elements. Every element gives its current from its
+// own voltage V (terminal 0 minus terminal 1), the current flowing from
+// terminal 0 to terminal 1:
+//   resistor  i = V / RDonne[0]           (RDonne[0] > 0, else a failure)
+//   leakage   i = RDonne[0] * V           (RDonne[0] >= 0, else a failure)
+//   source    i = (V - RDonne[0]) / 1e-6  (a stiff source of RDonne[0] volts)
+//   ground    i = 0
+//
+// Operations, as the device plugin's: 1 evaluates, Vi[i1] := Vm[i1],
+// Ai[i1] := i, iq := Vm[i1]; 2 the same with iq := i; 3 and 4 iq := 0;
+// 5 evaluates, Ai[i1] := i, iq := i, Ok := 4; 6 Ok := 4; others nothing.
+// A failure (true) writes nothing: an element outside R or not of the basic
+// kind, an unknown type, i1 outside Vm, Ai or Vi where they are used, an
+// unusable value, a current that is not finite, or an out argument of 0.
+#pragma once
+
+#include "host_records.h"
+
+#include <cstdint>
+
+namespace qx41 {
+
+struct EvaluationArgs {
+    std::uint32_t op;
+    PTRcRef elements;
+    std::int32_t i;
+    TIRef currents;    // Ai
+    TIRef voltagesOut; // Vi
+    Extended* iq;
+    TIRef voltages; // Vm
+    std::int32_t i1;
+    std::int16_t* ok;
+};
+
+// True on failure.
+bool evaluateElement(const EvaluationArgs& args);
+
+// The current of a basic element at voltage v; false when it has none.
+bool elementCurrent(const RComposant& element, long double v, long double& current);
+
+} // namespace qx41

@@ -1,0 +1,82 @@
+// The library's exports: thin stdcall entries with the device plugins'
+// signatures. Floating-point exceptions are masked inside and no C++
+// exception gets back to the caller. 16-bit and Boolean arguments arrive in
+// 32-bit slots; only their low bits are used.
+#include "component.h"
+#include "evaluation.h"
+#include "expansion.h"
+#include "fpu_guard.h"
+#include "host_array.h"
+#include "host_records.h"
+#include "report.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+using namespace qx41;
+
+namespace {
+
+template <typename Body> std::uint8_t guarded(std::uint8_t failure, Body&& body) noexcept {
+    FpuGuard fpu;
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+std::uint16_t low16(std::uint32_t slot) {
+    return static_cast<std::uint16_t>(slot & 0xFFFFu);
+}
+
+} // namespace
+
+extern "C" {
+
+// True when the component was described. The parameter block is not used
+// (and may be 0).
+__stdcall std::uint8_t MakeCompo(HWND window, std::uint32_t i, PTAcRef a, TabDllRef, PTPaRef,
+                                 double*, std::uint32_t) {
+    return guarded(0, [&]() -> std::uint8_t {
+        AComposant* c = HostArray<AComposant>::fromRef(a).at(low16(i));
+        if (c == nullptr) {
+            report(window,
+                   L"MakeCompo: component " + std::to_wstring(low16(i)) + L" outside the array",
+                   errors::kBadComponent);
+            return 0;
+        }
+        if (!describeComponent(*c)) {
+            report(window, L"MakeCompo: unknown type " + std::to_wstring(c->RNumCompo),
+                   errors::kUnknownType);
+            return 0;
+        }
+        return 1;
+    });
+}
+
+// True when the component's elements were written.
+__stdcall std::uint8_t InitParCompo(HWND window, std::uint32_t i, std::uint16_t* cursor, PTAcRef a,
+                                    PTRcRef r, TabDllRef, std::uint16_t* counter, PTPaRef,
+                                    std::uint32_t, double*, std::uint32_t) {
+    return guarded(0, [&]() -> std::uint8_t {
+        return expandComponent(window, low16(i), HostArray<AComposant>::fromRef(a),
+                               HostArray<RComposant>::fromRef(r), cursor, counter)
+                   ? 1
+                   : 0;
+    });
+}
+
+// True when the evaluation failed.
+__stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef, PTRcRef r, std::uint32_t, TabDllRef,
+                                std::int32_t i, TIRef ai, TIRef vi, Extended* iq, TIRef vm,
+                                std::int32_t i1, TIRef, TIRef, long double, long double,
+                                long double, std::uint32_t, wchar_t*, std::int32_t, TARef,
+                                std::int16_t* ok, PTPaRef, std::int32_t) {
+    return guarded(1, [&]() -> std::uint8_t {
+        return evaluateElement({low16(op), r, i, ai, vi, iq, vm, i1, ok}) ? 1 : 0;
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,156 @@
+#include "circuit.h"
+
+#include <queue>
+
+namespace zerbin {
+
+namespace {
+
+bool countsFit(const TBlockPar& block) {
+    const std::int32_t elements = static_cast<std::int32_t>(block.JNbrComposant) + 1;
+    const std::int32_t branches = block.j + 1;
+    return block.j >= -1 && block.l >= 0 && block.PR != nullptr &&
+           HostArray<RComposant>::fromRef(block.PR).count() >= elements &&
+           HostArray<TGest>(block.Gest).count() >= elements &&
+           HostArray<TCalCompo>(block.TAdr).count() >= branches &&
+           HostArray<Extended>(block.Vm).count() >= branches;
+}
+
+std::uint32_t word(const void* p) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+} // namespace
+
+std::vector<std::uint32_t> signatureOf(const TBlockPar& block) {
+    std::vector<std::uint32_t> s = {static_cast<std::uint32_t>(block.j),
+                                    static_cast<std::uint32_t>(block.l),
+                                    block.JNbrComposant,
+                                    word(block.PR),
+                                    word(block.Gest),
+                                    word(block.TAdr),
+                                    word(block.Vm)};
+    if (!countsFit(block)) {
+        s.push_back(0xFFFFFFFFu);
+        return s;
+    }
+    const RComposant* elements = *block.PR;
+    s.push_back(word(elements));
+    s.push_back(static_cast<std::uint32_t>(HostArray<Extended>(block.Vm).count()));
+    for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
+        const TGest& g = block.Gest[e];
+        if (g.ZeroPot != 0) {
+            s.push_back(0xFFFFFFFEu);
+            continue;
+        }
+        s.push_back(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16));
+        s.push_back(static_cast<std::uint16_t>(elements[e].Indice));
+        s.push_back(elements[e].RComposant);
+    }
+    for (std::int32_t k = 0; k <= block.j; ++k) {
+        s.push_back(word(reinterpret_cast<const void*>(block.TAdr[k])));
+    }
+    return s;
+}
+
+bool readTopology(const TBlockPar& block, Topology& t) {
+    if (!countsFit(block)) {
+        return false;
+    }
+    const RComposant* elements = *block.PR;
+    const std::int32_t nodes = block.l;
+    t = Topology{};
+    t.nodes = nodes;
+    t.branches.assign(static_cast<std::size_t>(block.j + 1), Branch{});
+    std::vector<bool> used(t.branches.size(), false);
+    for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
+        const TGest& g = block.Gest[e];
+        if (g.ZeroPot != 0) {
+            continue;
+        }
+        std::int32_t k = elements[e].Indice;
+        if (k < 0 || k > block.j || used[k] || g.Sommet[0] > nodes || g.Sommet[1] > nodes ||
+            block.TAdr[k] == nullptr) {
+            return false;
+        }
+        used[k] = true;
+        t.branches[k] = {e, g.Sommet[0], g.Sommet[1], block.TAdr[k],
+                         elements[e].RComposant != kBasicElementKind};
+    }
+    for (bool u : used) {
+        if (!u) {
+            return false;
+        }
+    }
+    t.incident.assign(static_cast<std::size_t>(nodes), {});
+    std::vector<std::int32_t> foreign;
+    for (std::int32_t k = 0; k <= block.j; ++k) {
+        const Branch& b = t.branches[k];
+        if (b.foreign) {
+            foreign.push_back(k);
+        }
+        if (b.from == b.to) {
+            continue;
+        }
+        for (std::int32_t node : {b.from, b.to}) {
+            if (node > 0) {
+                t.incident[node - 1].push_back(k);
+            }
+        }
+    }
+    t.touched.assign(static_cast<std::size_t>(nodes), {});
+    for (std::int32_t n = 0; n < nodes; ++n) {
+        for (std::int32_t k : t.incident[n]) {
+            if (!t.branches[k].foreign) {
+                t.touched[n].push_back(k);
+            }
+        }
+        t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
+    }
+    // Spanning tree from the ground; a node it misses has no path to ground.
+    std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodes) + 1);
+    for (std::int32_t k = 0; k <= block.j; ++k) {
+        const Branch& b = t.branches[k];
+        if (b.from != b.to) {
+            around[b.from].push_back(k);
+            around[b.to].push_back(k);
+        }
+    }
+    std::vector<bool> reached(around.size(), false);
+    reached[0] = true;
+    std::queue<std::int32_t> pending;
+    pending.push(0);
+    while (!pending.empty()) {
+        std::int32_t node = pending.front();
+        pending.pop();
+        for (std::int32_t k : around[node]) {
+            const Branch& b = t.branches[k];
+            std::int32_t other = b.from == node ? b.to : b.from;
+            if (!reached[other]) {
+                reached[other] = true;
+                t.tree.push_back({k, other});
+                pending.push(other);
+            }
+        }
+    }
+    return static_cast<std::int32_t>(t.tree.size()) == nodes;
+}
+
+Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
+                     const OwnedHostArray<Extended>& voltages)
+    : block_(block), currents_(currents.ref()), voltages_(voltages.ref()), dxt_(block.Dxt.load()),
+      ta_(block.VTa.load()), t_(block.T.load()) {}
+
+bool Evaluator::current(const Branch& b, std::int32_t k, long double& current) {
+    Extended iq = Extended::of(0);
+    std::int16_t ok = 0;
+    text_[0] = L'\0';
+    std::uint8_t failed =
+        b.evaluate(2, block_.Pa, block_.PR, block_.NumLg, block_.PD, b.element, currents_,
+                   voltages_, &iq, &block_.Vm, k, &block_.Par, &block_.Par2, dxt_, ta_, t_, 0,
+                   text_, 0, block_.A, &ok, block_.Parms, block_.iB);
+    current = iq.load();
+    return failed == 0;
+}
+
+} // namespace zerbin

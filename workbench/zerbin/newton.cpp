@@ -1,0 +1,381 @@
+#include "newton.h"
+
+#include "circuit.h"
+#include "solver_state.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace zerbin {
+
+namespace {
+
+constexpr int kMaxIterations = 100;
+constexpr int kMaxHalvings = 10;
+constexpr long double kDefaultTolerance = 1e-9L;
+// Largest change of a non-basic element's voltage in one iteration.
+constexpr long double kForeignStepLimit = 1.0L;
+// A Jacobian kept from earlier is formed anew when a correction is more
+// than this fraction of the one before, or after this many updates.
+constexpr long double kSlowRatio = 0.5L;
+constexpr int kMaxAge = 8;
+// Finite-difference step, relative to the potential (at least 1 V scale).
+constexpr long double kPerturbation = 1e-7L;
+
+using Vector = std::vector<long double>;
+
+long double maxAbs(const Vector& v, std::size_t from = 0) {
+    long double m = 0;
+    for (std::size_t k = from; k < v.size(); ++k) {
+        m = std::fmax(m, std::fabs(v[k]));
+    }
+    return m;
+}
+
+bool allFinite(const Vector& v) {
+    for (long double x : v) {
+        if (!std::isfinite(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class Solve {
+  public:
+    Solve(TBlockPar& block, SolverState& state)
+        : block_(block), s_(state), t_(state.topology), n_(state.topology.nodes),
+          evaluator_(block, state.currents, state.voltages) {}
+
+    bool run();
+
+  private:
+    enum class Outcome { ok, failed, notFinite };
+
+    void startFromVoltages(Vector& u) const;
+    void writeVoltages(const Vector& u) const;
+    Outcome evaluate(const Vector& u, Vector& residual, Vector& currents);
+    bool formJacobian(const Vector& u, const Vector& currents);
+    bool factorJacobian();
+    void broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
+                 const Vector& residualTo);
+    long double weightedNorm(const Vector& residual) const;
+    long double foreignChange(const Vector& correction) const;
+    long double& jacobian(std::int32_t row, std::int32_t column) {
+        return s_.jacobian[static_cast<std::size_t>(row) * n_ + column];
+    }
+
+    TBlockPar& block_;
+    SolverState& s_;
+    const Topology& t_;
+    const std::int32_t n_;
+    Evaluator evaluator_;
+};
+
+// u has one entry per node, the ground's (always 0) first; residuals and
+// corrections have one per non-ground node.
+void Solve::startFromVoltages(Vector& u) const {
+    u.assign(static_cast<std::size_t>(n_) + 1, 0);
+    for (auto [k, node] : t_.tree) {
+        const Branch& b = t_.branches[k];
+        long double v = block_.Vm[k].load();
+        if (node == b.to) {
+            u[b.to] = u[b.from] - v;
+        } else {
+            u[b.from] = u[b.to] + v;
+        }
+    }
+    if (!allFinite(u)) {
+        u.assign(u.size(), 0);
+    }
+}
+
+void Solve::writeVoltages(const Vector& u) const {
+    for (std::size_t k = 0; k < t_.branches.size(); ++k) {
+        const Branch& b = t_.branches[k];
+        block_.Vm[k].store(u[b.from] - u[b.to]);
+    }
+}
+
+Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& currents) {
+    writeVoltages(u);
+    residual.assign(static_cast<std::size_t>(n_), 0);
+    currents.resize(t_.branches.size());
+    bool finite = true;
+    for (std::size_t k = 0; k < t_.branches.size(); ++k) {
+        const Branch& b = t_.branches[k];
+        long double i = 0;
+        if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
+            return Outcome::failed;
+        }
+        finite = finite && std::isfinite(i);
+        currents[k] = i;
+        if (b.from > 0) {
+            residual[b.from - 1] += i;
+        }
+        if (b.to > 0) {
+            residual[b.to - 1] -= i;
+        }
+    }
+    return finite && allFinite(residual) ? Outcome::ok : Outcome::notFinite;
+}
+
+// Column m - 1: perturb node m, evaluate what that can change.
+bool Solve::formJacobian(const Vector& u, const Vector& currents) {
+    s_.jacobian.assign(static_cast<std::size_t>(n_) * n_, 0);
+    writeVoltages(u);
+    Vector moved = u;
+    for (std::int32_t m = 1; m <= n_; ++m) {
+        const long double h0 = kPerturbation * std::fmax(1.0L, std::fabs(u[m]));
+        moved[m] = u[m] + h0;
+        const long double h = moved[m] - u[m]; // the step actually taken
+        for (std::int32_t k : t_.incident[m - 1]) {
+            const Branch& b = t_.branches[k];
+            block_.Vm[k].store(moved[b.from] - moved[b.to]);
+        }
+        for (std::int32_t k : t_.touched[m - 1]) {
+            const Branch& b = t_.branches[k];
+            long double i = 0;
+            if (!evaluator_.current(b, k, i) || !std::isfinite(i)) {
+                return false;
+            }
+            long double di = (i - currents[k]) / h;
+            if (b.from > 0) {
+                jacobian(b.from - 1, m - 1) += di;
+            }
+            if (b.to > 0) {
+                jacobian(b.to - 1, m - 1) -= di;
+            }
+        }
+        moved[m] = u[m];
+        for (std::int32_t k : t_.incident[m - 1]) {
+            const Branch& b = t_.branches[k];
+            block_.Vm[k].store(u[b.from] - u[b.to]);
+        }
+    }
+    s_.age = 0;
+    return factorJacobian();
+}
+
+bool Solve::factorJacobian() {
+    s_.haveJacobian = allFinite(s_.jacobian) && s_.lu.factor(s_.jacobian, n_);
+    s_.rowWeights.assign(static_cast<std::size_t>(n_), 0);
+    for (std::int32_t r = 0; r < n_; ++r) {
+        for (std::int32_t c = 0; c < n_; ++c) {
+            s_.rowWeights[r] += std::fabs(jacobian(r, c));
+        }
+    }
+    return s_.haveJacobian;
+}
+
+// Broyden's update: the Jacobian takes the change of the residual along the step.
+void Solve::broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
+                    const Vector& residualTo) {
+    Vector step(static_cast<std::size_t>(n_));
+    long double norm2 = 0;
+    for (std::int32_t c = 0; c < n_; ++c) {
+        step[c] = to[c + 1] - from[c + 1];
+        norm2 += step[c] * step[c];
+    }
+    if (norm2 == 0) {
+        return;
+    }
+    for (std::int32_t r = 0; r < n_; ++r) {
+        long double predicted = 0;
+        for (std::int32_t c = 0; c < n_; ++c) {
+            predicted += jacobian(r, c) * step[c];
+        }
+        long double miss = (residualTo[r] - residualFrom[r] - predicted) / norm2;
+        if (miss != 0) {
+            for (std::int32_t c = 0; c < n_; ++c) {
+                jacobian(r, c) += miss * step[c];
+            }
+        }
+    }
+    ++s_.age;
+    factorJacobian();
+}
+
+// The residual as a voltage: each node's current over its conductance scale.
+long double Solve::weightedNorm(const Vector& residual) const {
+    long double m = 0;
+    for (std::int32_t r = 0; r < n_; ++r) {
+        long double w = s_.rowWeights[r] > 0 ? s_.rowWeights[r] : 1;
+        m = std::fmax(m, std::fabs(residual[r]) / w);
+    }
+    return m;
+}
+
+long double Solve::foreignChange(const Vector& correction) const {
+    long double m = 0;
+    for (const Branch& b : t_.branches) {
+        if (b.foreign) {
+            long double from = b.from > 0 ? correction[b.from - 1] : 0;
+            long double to = b.to > 0 ? correction[b.to - 1] : 0;
+            m = std::fmax(m, std::fabs(from - to));
+        }
+    }
+    return m;
+}
+
+bool Solve::run() {
+    if (t_.branches.empty()) {
+        return n_ == 0;
+    }
+    long double tolerance = block_.VPci.load();
+    if (!(tolerance > 0) || !std::isfinite(tolerance)) {
+        tolerance = kDefaultTolerance;
+    }
+    Vector u, residual, currents;
+    startFromVoltages(u);
+    Outcome outcome = evaluate(u, residual, currents);
+    if (outcome == Outcome::notFinite && maxAbs(u) != 0) {
+        u.assign(u.size(), 0); // the start itself is unusable: a cold start
+        outcome = evaluate(u, residual, currents);
+    }
+    if (outcome != Outcome::ok) {
+        return false;
+    }
+    Vector correction, trial, trialResidual, trialCurrents, firstTrial, firstResidual,
+        firstCurrents;
+    long double previousCorrection = std::numeric_limits<long double>::infinity();
+    for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+        if (!s_.haveJacobian && !formJacobian(u, currents)) {
+            return false;
+        }
+        correction = residual;
+        s_.lu.solve(correction);
+        if (!allFinite(correction)) {
+            if (s_.age == 0) {
+                return false;
+            }
+            s_.haveJacobian = false;
+            continue;
+        }
+        const long double size = maxAbs(correction);
+        const long double resolution = 16 * LDBL_EPSILON * (1 + maxAbs(u));
+        const long double reach = std::fmax(tolerance, resolution);
+        const bool trusted =
+            s_.age == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
+        if (size <= reach && weightedNorm(residual) <= 2 * reach && trusted) {
+            for (std::int32_t m = 1; m <= n_; ++m) {
+                u[m] -= correction[m - 1];
+            }
+            writeVoltages(u);
+            return true;
+        }
+        // Damping: limit the non-basic voltages, then halve while the
+        // residual does not go down.
+        long double lambda = 1;
+        const long double change = foreignChange(correction);
+        if (change > kForeignStepLimit) {
+            lambda = kForeignStepLimit / change;
+        }
+        const long double before = weightedNorm(residual);
+        bool accepted = false, haveFirst = false;
+        long double firstLambda = 0;
+        for (int halving = 0; halving <= kMaxHalvings && !accepted; ++halving, lambda /= 2) {
+            trial = u;
+            for (std::int32_t m = 1; m <= n_; ++m) {
+                trial[m] -= lambda * correction[m - 1];
+            }
+            outcome = evaluate(trial, trialResidual, trialCurrents);
+            if (outcome == Outcome::failed) {
+                return false;
+            }
+            if (outcome != Outcome::ok) {
+                continue;
+            }
+            if (weightedNorm(trialResidual) < before) {
+                accepted = true;
+                break;
+            }
+            if (!haveFirst) {
+                haveFirst = true;
+                firstLambda = lambda;
+                firstTrial = trial;
+                firstResidual = trialResidual;
+                firstCurrents = trialCurrents;
+            }
+            if (s_.age > 0) {
+                break; // an old Jacobian that leads nowhere: form it anew first
+            }
+        }
+        if (!accepted) {
+            if (s_.age > 0) {
+                s_.haveJacobian = false;
+                continue;
+            }
+            if (!haveFirst) {
+                return false;
+            }
+            // No shorter step helps either: take the full one and go on.
+            lambda = firstLambda;
+            trial = firstTrial;
+            trialResidual = firstResidual;
+            trialCurrents = firstCurrents;
+        }
+        const bool slow = s_.age > 0 && size > kSlowRatio * previousCorrection;
+        broyden(u, trial, residual, trialResidual);
+        if (slow || s_.age >= kMaxAge) {
+            s_.haveJacobian = false;
+        }
+        previousCorrection = lambda == 1 ? size : std::numeric_limits<long double>::infinity();
+        u.swap(trial);
+        residual.swap(trialResidual);
+        currents.swap(trialCurrents);
+    }
+    return false;
+}
+
+void fail(TBlockPar& block) {
+    block.Err = 1;
+}
+
+bool solveWith(TBlockPar& block, SolverState& state) {
+    if (!state.read) {
+        state.read = true;
+        state.usable = readTopology(block, state.topology);
+        std::int32_t branches = static_cast<std::int32_t>(state.topology.branches.size());
+        state.currents.resize(branches);
+        state.voltages.resize(branches);
+    }
+    if (!state.usable) {
+        return false;
+    }
+    const std::size_t branches = state.topology.branches.size();
+    std::vector<Extended> saved(block.Vm, block.Vm + branches);
+    Solve solve(block, state);
+    if (solve.run()) {
+        return true;
+    }
+    for (std::size_t k = 0; k < branches; ++k) {
+        block.Vm[k] = saved[k];
+    }
+    state.haveJacobian = false;
+    return false;
+}
+
+} // namespace
+
+bool newton(TBlockPar& block) {
+    std::vector<std::uint32_t> signature = signatureOf(block);
+    StateCache& cache = stateCache();
+    std::unique_lock<std::mutex> lock(cache.mutex(), std::try_to_lock);
+    bool solved = false;
+    if (lock.owns_lock()) {
+        solved = solveWith(block, cache.find(signature));
+    } else {
+        SolverState own;
+        own.signature = signature;
+        solved = solveWith(block, own);
+    }
+    if (!solved) {
+        fail(block);
+    }
+    return !solved;
+}
+
+} // namespace zerbin

@@ -1,0 +1,66 @@
+// Newton: the DC (quasi-static) solve of a circuit described by a
+// calculation block. What a caller must put into the block:
+//
+//   l              number of non-ground nodes; the unknowns are the
+//                  potentials of nodes 1..l, node 0 is the ground (0 V).
+//   j              last branch index; branches are 0..j, each used by
+//                  exactly one element.
+//   JNbrComposant  last element index N of the element array.
+//   PR             reference to the element array (at least N + 1 entries).
+//   Gest           one TGest per element (at least N + 1 entries). Element e
+//                  with ZeroPot False is a branch: its index is the
+//                  element's Indice (0..j), its terminal 0 lies on node
+//                  Sommet[0] and terminal 1 on node Sommet[1] (each 0..l).
+//                  Elements with ZeroPot True are not looked at.
+//   TAdr           one evaluator (TCalCompo) per branch (at least j + 1
+//                  entries, none 0).
+//   Vm             branch voltages (at least j + 1 entries). On entry the
+//                  start: the potentials are taken from it along a spanning
+//                  tree grown from the ground (the previous point of a sweep
+//                  is the natural start; all zeros is a cold start). On
+//                  success it holds the solution: Vm[k] = u(Sommet[0]) -
+//                  u(Sommet[1]) of branch k. On failure it is given back as
+//                  it was on entry.
+//   VPci           convergence tolerance in volts; 0 or less means 1e-9.
+//   T, Dxt, VTa, NumLg, iB, Pa, PD, Parms, A, Par, Par2
+//                  handed to the evaluators unchanged (VTa as Ta).
+//
+// Each branch k is evaluated by TAdr[k] with Op = 2, i = its element,
+// i1 = k, Vm = the block's Vm (holding the branch voltages of the present
+// iterate for ALL branches, so that an evaluator may read the voltages of
+// the elements it is linked to), Par/Par2 the block's, Def False, an empty
+// text with N = 0, and two scratch arrays of j + 1 entries as Ai and Vi
+// (the caller's arrays are not written). iq is the current through the
+// element from terminal 0 to terminal 1. The equations are Kirchhoff's
+// current law at nodes 1..l. An evaluation must depend only on the
+// voltages in Vm and the data it reads, not on how often it is called.
+//
+// Method: Newton's method on the node potentials. The Jacobian is formed by
+// finite differences: perturbing node n changes the voltages of the
+// branches incident to n, so those are evaluated again, and so is every
+// branch whose element is not of the basic kind 0x2E808424 (such an
+// evaluator may read any branch voltage; basic elements depend only on
+// their own voltage). Between iterations and between calls for the same
+// circuit the Jacobian is kept and corrected by Broyden's update; it is
+// formed anew when convergence slows down or a step fails. Steps are
+// limited so that no voltage of a non-basic element moves by more than
+// 1 V per iteration (a MOS circuit from a zero start), and shortened while
+// they do not reduce the residual.
+//
+// Converged when the last Newton correction is at most the tolerance at
+// every node (the tolerance is raised to what 80-bit arithmetic can resolve
+// at the potentials reached) and the residual, weighted by the Jacobian, is
+// as small. Failure (Err := True, result true): a contract violation of the
+// block, a node with no path of branches to the ground, a singular
+// Jacobian, an evaluator returning True, values that are not finite, or no
+// convergence within 100 iterations.
+#pragma once
+
+#include "host_records.h"
+
+namespace zerbin {
+
+// True on failure (and block.Err set to True).
+bool newton(TBlockPar& block);
+
+} // namespace zerbin

@@ -1,0 +1,45 @@
+// What the solver keeps between calls for one circuit: its topology, the
+// scratch arrays handed to the evaluators and the Jacobian with its factors.
+#pragma once
+
+#include "circuit.h"
+#include "dense_lu.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zerbin {
+
+struct SolverState {
+    std::vector<std::uint32_t> signature;
+    bool read = false;   // topology read from the block
+    bool usable = false; // ... and it fulfils the contract
+    Topology topology;
+    OwnedHostArray<Extended> currents, voltages; // Ai and Vi for the evaluators
+    std::vector<long double> jacobian;           // row-major, node m is index m - 1
+    std::vector<long double> rowWeights;         // sum of |entries| per row
+    DenseLu lu;
+    bool haveJacobian = false;
+    int age = 0; // Broyden updates since the Jacobian was last formed
+};
+
+// The states of the last few circuits solved, most recent first. Holding
+// the cache serialises solves; a solve that finds it held (another thread
+// solving) works with a state of its own instead of waiting.
+class StateCache {
+  public:
+    // The state for the signature, created empty when new; the lock must be held.
+    SolverState& find(const std::vector<std::uint32_t>& signature);
+    std::mutex& mutex() { return mutex_; }
+
+  private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SolverState>> states_;
+};
+
+StateCache& stateCache();
+
+} // namespace zerbin
