@@ -3,11 +3,15 @@
 // arguments arrive in 32-bit slots; only their low bits are used.
 #include "catalogue.h"
 #include "creation.h"
+#include "evaluation.h"
+#include "expansion.h"
 #include "export_guard.h"
 #include "host_array.h"
 #include "host_records.h"
 #include "info_print.h"
 #include "model_change.h"
+#include "operating_point.h"
+#include "plugin_lock.h"
 #include "plugin_state.h"
 #include "registration.h"
 #include "symbols.h"
@@ -232,27 +236,68 @@ __stdcall std::uint8_t PrintCompo(std::uint32_t, wchar_t* buffer, std::int32_t c
 
 // ---- Device: expansion, evaluation, operating point ------------------------
 
-__stdcall std::uint8_t InitParCompo(HWND, std::uint32_t, std::uint16_t*, PTAcRef, PTRcRef,
-                                    TabDllRef, std::uint16_t*, PTPaRef, std::uint32_t, double*,
-                                    std::uint32_t) {
-    return 0;
+__stdcall std::uint8_t InitParCompo(HWND, std::uint32_t i, std::uint16_t* j, PTAcRef a, PTRcRef r,
+                                    TabDllRef, std::uint16_t* rang, PTPaRef, std::uint32_t, double*,
+                                    std::uint32_t useParMos) {
+    return guarded(L"InitParCompo", std::uint8_t{0}, [&]() -> std::uint8_t {
+        PluginLockGuard lock;
+        device::ExpansionCall call;
+        call.i = low16(i);
+        call.j = j;
+        call.A = HostArray<AComposant>::fromRef(a);
+        call.R = HostArray<RComposant>::fromRef(r);
+        call.Rang = rang;
+        call.UseParMos = (useParMos & 0xFFu) != 0;
+        return device::InitParCompo(call) ? 1 : 0;
+    });
 }
 
-__stdcall std::uint8_t CalCompo(std::uint32_t, PTAcRef, PTRcRef, std::uint32_t, TabDllRef,
-                                std::int32_t, TIRef, TIRef, Extended*, TIRef, std::int32_t, TIRef,
-                                TIRef, long double, long double, long double, std::uint32_t,
-                                wchar_t*, std::int32_t, TARef, std::int16_t*, PTPaRef,
-                                std::int32_t) {
-    return 1;
+__stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef a, PTRcRef r, std::uint32_t numLg,
+                                TabDllRef, std::int32_t i, TIRef ai, TIRef vi, Extended* iq,
+                                TIRef vm, std::int32_t i1, TIRef par, TIRef par2, long double,
+                                long double ta, long double t, std::uint32_t, wchar_t* ano,
+                                std::int32_t n, TARef, std::int16_t* ok, PTPaRef, std::int32_t) {
+    return guarded(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+        device::EvaluationCall call;
+        call.Op = low16(op);
+        call.A = HostArray<AComposant>::fromRef(a);
+        call.R = HostArray<RComposant>::fromRef(r);
+        call.NumLg = low16(numLg);
+        call.i = i;
+        call.Ai = HostArray<Extended>::fromRef(ai);
+        call.Vi = HostArray<Extended>::fromRef(vi);
+        call.iq = iq;
+        call.Vm = HostArray<Extended>::fromRef(vm);
+        call.i1 = i1;
+        call.Par = HostArray<Extended>::fromRef(par);
+        call.Par2 = HostArray<Extended>::fromRef(par2);
+        call.Ta = ta;
+        call.T = t;
+        call.Ano = ano;
+        call.N = n;
+        call.Ok = ok;
+        return device::CalCompo(call) ? 1 : 0;
+    });
 }
 
-__stdcall std::uint8_t CalOpera(PTAcRef, PTRcRef, TIRef, std::uint32_t, std::uint32_t,
-                                std::uint32_t, std::int32_t, std::uint32_t, std::uint8_t*,
+__stdcall std::uint8_t CalOpera(PTAcRef a, PTRcRef r, TIRef vm, std::uint32_t,
+                                std::uint32_t langCode, std::uint32_t, std::int32_t i,
+                                std::uint32_t, std::uint8_t* record, std::uint32_t, std::uint32_t,
                                 std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                 std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                 std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                std::uint32_t, std::uint32_t, TIRef) {
-    return 0;
+                                TIRef temperatures) {
+    return guarded(L"CalOpera", std::uint8_t{0}, [&]() -> std::uint8_t {
+        device::OperaCall call;
+        call.A = HostArray<AComposant>::fromRef(a);
+        call.R = HostArray<RComposant>::fromRef(r);
+        call.Vm = HostArray<Extended>::fromRef(vm);
+        call.langCode = low16(langCode);
+        call.i = i;
+        call.record = record;
+        call.temperatures = HostArray<Extended>::fromRef(temperatures);
+        return device::CalOpera(call) ? 1 : 0;
+    });
 }
 
 // ---- Tool-menu object --------------------------------------------------------

@@ -1,0 +1,115 @@
+#include "device_relations.h"
+
+#include "fp_status.h"
+
+namespace tarvex::device {
+
+long double bulkPotential(Profile p, long double tk, long double na, long double ni) {
+    long double ut = logl(na / ni) * ((boltzmann(p) * tk) / charge(p));
+    return p == Profile::Solver ? roundTo32(ut) : ut;
+}
+
+long double semiconductorWorkFunction(Profile p, long double wi, long double xs, long double ut) {
+    return wi / 2 + xs + charge(p) * ut;
+}
+
+long double flatBandVoltage(Profile p, long double wm, long double ws, long double nox,
+                            long double cox) {
+    long double q = charge(p);
+    return (wm - ws) * kWorkFunctionUnit / q - q * nox / cox;
+}
+
+long double bodyRootArgument(Profile p, long double epsR, long double na) {
+    long double epsS = kEpsilon0 * epsR;
+    return epsS * 2 * charge(p) * na;
+}
+
+long double bodyCoefficient(Profile p, long double epsR, long double na, long double cox) {
+    return sqrtl(bodyRootArgument(p, epsR, na)) / cox;
+}
+
+long double mobility(Profile, bool nChannel, long double tk) {
+    // The profiles differ only in tk (32-bit in the solver's); the quotient is 80-bit.
+    long double ratio = static_cast<long double>(kMobilityReference) / tk;
+    return nChannel ? kMobilityN * powl(ratio, kMobilityExponentN)
+                    : kMobilityP * powl(ratio, kMobilityExponentP);
+}
+
+BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk) {
+    BiasFree r;
+    if (!(m.Na / m.Ni > 0)) {
+        r.failure = RelationFailure::DopingRatio;
+        return r;
+    }
+    r.Ut = bulkPotential(p, tk, m.Na, m.Ni);
+    if (!std::isfinite(r.Ut)) {
+        r.failure = RelationFailure::NotFinite;
+        return r;
+    }
+    long double bodyArgument = bodyRootArgument(p, m.EpsR, m.Na);
+    if (r.Ut < 0 || !(bodyArgument >= 0)) {
+        r.failure = RelationFailure::NegativeRoot;
+        return r;
+    }
+    r.root2Ut = sqrtl(2 * r.Ut);
+    r.gamma = sqrtl(bodyArgument) / m.Cox;
+    long double ws = semiconductorWorkFunction(p, m.Wi, m.Xs, r.Ut);
+    long double vfb = flatBandVoltage(p, m.Wm, ws, m.Nox, m.Cox);
+    r.Vt0 = zeroBiasThreshold(r.gamma, r.root2Ut, r.Ut, vfb);
+    if (!std::isfinite(r.gamma) || !std::isfinite(r.Vt0)) {
+        r.failure = RelationFailure::NotFinite;
+    }
+    return r;
+}
+
+// ---- The editor profile -------------------------------------------------------
+
+namespace {
+
+// Each step out of line, so that its flags are tested after it, not around
+// a copy the compiler moved.
+[[gnu::noinline, gnu::noipa]] long double editorBulkPotential(const EditorModel& m) {
+    return bulkPotential(Profile::Editor, kRoomTemperature, m.Na, m.Ni);
+}
+
+[[gnu::noinline, gnu::noipa]] long double editorOxideCapacitance(const EditorModel& m) {
+    return m.Eox / m.d;
+}
+
+[[gnu::noinline, gnu::noipa]] long double editorThreshold(const EditorModel& m, long double ut,
+                                                          long double cox) {
+    const Profile p = Profile::Editor;
+    long double ws = semiconductorWorkFunction(p, m.Wi, m.Xs, ut);
+    long double vfb = flatBandVoltage(p, m.Wm, ws, m.Nox, cox);
+    long double gamma = bodyCoefficient(p, m.EpsR, m.Na, cox);
+    return zeroBiasThreshold(gamma, sqrtl(2 * ut), ut, vfb);
+}
+
+[[gnu::noinline, gnu::noipa]] long double editorCurrentFactor(const EditorModel& m, long double mu,
+                                                              long double cox) {
+    return (m.l / m.L) * mu * cox;
+}
+
+template <typename Step> EditorQuantity editorStep(Step&& step) {
+    clearFpFailures();
+    long double value = step();
+    EditorQuantity q;
+    q.failed = fpFailed();
+    q.value = q.failed || std::isnan(value) ? 0 : value;
+    return q;
+}
+
+} // namespace
+
+EditorQuantities editorQuantities(const EditorModel& m) {
+    EditorQuantities q;
+    q.Ut = editorStep([&] { return editorBulkPotential(m); });
+    q.Cox = editorStep([&] { return editorOxideCapacitance(m); });
+    q.Vt0 = editorStep([&] { return editorThreshold(m, q.Ut.value, q.Cox.value); });
+    q.mobility = mobility(Profile::Editor, m.nChannel, kRoomTemperature);
+    q.Go = editorStep([&] { return editorCurrentFactor(m, q.mobility, q.Cox.value); });
+    clearFpFailures();
+    return q;
+}
+
+} // namespace tarvex::device

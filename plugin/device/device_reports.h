@@ -1,0 +1,31 @@
+// Reports of the evaluation and the operating point for the cases the device
+// relations cannot compute, and for bad calls.
+#pragma once
+
+#include "device_relations.h"
+
+#include <span>
+
+namespace tarvex::device {
+
+// "<export>: Dp[1]/Dp[22] not positive", "...square root of a negative
+// number", "...no finite value", with their error numbers.
+void reportRelationFailure(const wchar_t* exportName, RelationFailure failure);
+
+// "<export>: <what> index <n> outside its array" (a bad call).
+void reportBadCall(const wchar_t* exportName, const wchar_t* what, long long index);
+
+// "<export>: component <k> has no parameter block".
+void reportNoBlock(const wchar_t* exportName, long long component);
+
+// A slot that must not be 0, and the report "<what>, error = <error>" when it is.
+struct ZeroCheck {
+    int slot;
+    const wchar_t* what;
+    int error;
+};
+
+// Reports the first check whose slot of block p is 0; false then.
+bool passesZeroChecks(const double* p, std::span<const ZeroCheck> checks);
+
+} // namespace tarvex::device
