@@ -1,5 +1,6 @@
 #include "physical_parameters.h"
 
+#include "device_relations.h"
 #include "float_failures.h"
 
 #include <cmath>
@@ -9,15 +10,9 @@ namespace tarvex {
 
 namespace {
 
-// The editor's constants, all 80-bit.
-constexpr long double kBoltzmann = 1.38e-23L;
-constexpr long double kCharge = 1.6e-19L;
-constexpr long double kTemperature = 298.15L;                  // K
-constexpr long double kEpsilon0 = 8.84194128288307420904e-12L; // nearest to 1e-9 / (36 pi)
-constexpr long double kWorkFunctionUnit = 1e-19L;
-constexpr long double kMobilityN = 0.145L, kExponentN = 2.6L;
-constexpr long double kMobilityP = 0.045L, kExponentP = 2.3L;
-constexpr long double kReferenceTemperature = 300.0L;
+using device::Profile;
+constexpr Profile kEditor = Profile::Editor;
+constexpr long double kTemperature = device::kRoomTemperature; // 298.15 K
 
 // A finished computation: 0 and failed after a failure, 0 for a NaN.
 DerivedQuantity settle(long double value, bool failed) {
@@ -27,14 +22,16 @@ DerivedQuantity settle(long double value, bool failed) {
     return {std::isnan(value) ? 0 : value, false};
 }
 
+// The relations are called step by step, each inside its own watch, so that
+// the arguments of the logarithm and the roots are checked before the call:
+// the library functions answer a bad argument without raising a flag.
 DerivedQuantity bulkPotential(long double Na, long double Ni) {
     FloatFailureWatch watch;
-    long double ratio = fenced(Na) / fenced(Ni);
+    long double ratio = fenced(fenced(Na) / fenced(Ni));
     if (logarithmFails(ratio)) {
         return settle(0, true);
     }
-    long double thermal = kBoltzmann * kTemperature / kCharge;
-    long double ut = fenced(std::log(ratio) * thermal);
+    long double ut = fenced(device::bulkPotential(kEditor, kTemperature, Na, Ni));
     return settle(ut, watch.failed());
 }
 
@@ -47,35 +44,27 @@ long double oxideCapacitance(long double Eox, long double d) {
 
 DerivedQuantity zeroBiasThreshold(const PhysicalValues& v, long double ut, long double cox) {
     FloatFailureWatch watch;
-    long double q = kCharge;
-    long double epsS = kEpsilon0 * fenced(v.EpsR);
-    long double ws = fenced(v.Wi) / 2 + fenced(v.Xs) + q * fenced(ut);
-    long double vfb = (fenced(v.Wm) - ws) * kWorkFunctionUnit / q - q * fenced(v.Nox) / fenced(cox);
-    long double bodyArgument = epsS * 2 * q * fenced(v.Na);
-    long double twoUt = 2 * ut;
+    long double twoUt = fenced(2 * fenced(ut));
+    long double bodyArgument = fenced(device::bodyRootArgument(kEditor, v.EpsR, v.Na));
     if (squareRootFails(bodyArgument) || squareRootFails(twoUt)) {
         return settle(0, true);
     }
-    long double gamma = std::sqrt(bodyArgument) / cox;
-    long double vt0 = fenced(gamma * std::sqrt(twoUt) + (twoUt + vfb));
+    long double ws = device::semiconductorWorkFunction(kEditor, v.Wi, v.Xs, ut);
+    long double vfb = device::flatBandVoltage(kEditor, v.Wm, ws, v.Nox, cox);
+    long double gamma = device::bodyCoefficient(kEditor, v.EpsR, v.Na, cox);
+    long double root2Ut = fenced(std::sqrt(twoUt));
+    long double vt0 = fenced(device::zeroBiasThreshold(gamma, root2Ut, ut, vfb));
     return settle(vt0, watch.failed());
 }
 
-long double mobility(std::int32_t channel) {
-    long double ratio = kReferenceTemperature / kTemperature;
-    return channel == 1 ? kMobilityN * std::pow(ratio, kExponentN)
-                        : kMobilityP * std::pow(ratio, kExponentP);
-}
-
 DerivedQuantity currentFactor(const PhysicalValues& v, long double cox) {
-    long double mu = mobility(v.channel);
+    long double mu = device::mobility(kEditor, v.channel == 1, kTemperature);
     FloatFailureWatch watch;
     long double go = fenced(fenced(v.l) / fenced(v.L) * fenced(mu) * fenced(cox));
     return settle(go, watch.failed());
 }
 
 } // namespace
-
 DerivedQuantities computeDerivedQuantities(const PhysicalValues& v) {
     DerivedQuantities r;
     r.channel = v.channel;

@@ -1,10 +1,11 @@
 // The derived quantities of a transistor model, as the parameter editor and
 // the info text show them: bulk potential Ut, zero-bias threshold Vt0 and
-// current factor Go, at 298.15 K with 80-bit constants, nothing rounded, no
-// body effect and no scatter. A quantity whose computation fails (division
-// by zero, logarithm of a number <= 0, square root of a negative number,
-// overflow, invalid operation) is 0 and marked failed; one that comes out as
-// NaN without a failure is 0 and not marked.
+// current factor Go, from the device relations in their editor profile
+// (298.15 K, 80-bit constants, nothing rounded), with no body effect and no
+// scatter. A quantity whose computation fails (division by zero, logarithm of
+// a number <= 0, square root of a negative number, overflow, invalid
+// operation) is 0 and marked failed; one that comes out as NaN without a
+// failure is 0 and not marked.
 #pragma once
 
 #include "par_mos.h"
