@@ -141,4 +141,25 @@ std::vector<std::uint8_t> DevicePlugin::calOpera(Circuit& c, int e) {
     return std::vector<std::uint8_t>(record.data(), record.data() + record.size());
 }
 
+void ExpandedTransistor::SetUp() {
+    DevicePlugin::SetUp();
+    expand(nChannelModel());
+}
+
+void ExpandedTransistor::expand(const std::vector<double>& m) {
+    circuit.placeTransistor(kComponent, m);
+    std::uint16_t cursor = 0;
+    std::uint16_t counter = 20;
+    ASSERT_TRUE(initParCompo(circuit, kComponent, cursor, counter));
+    circuit.numberBranches();
+    host.clear();
+}
+
+void ExpandedTransistor::bias(long double v1, long double v2, long double v3, long double v4) {
+    circuit.setVm(kDrainCurrent, v1);
+    circuit.setVm(kGateSource, v2);
+    circuit.setVm(kSourceBulk, v3);
+    circuit.setVm(kDrainBulk, v4);
+}
+
 } // namespace device_test

@@ -120,6 +120,31 @@ class DevicePlugin : public ::testing::Test {
     std::unique_ptr<LibraryTable> table;
 };
 
+// Positions in R of the N-channel network that ExpandedTransistor writes
+// from position 0, and the transistor's component.
+constexpr int kDrainCurrent = 1; // its own voltage is V1
+constexpr int kGateDrain = 4;    // capacitance kind 1
+constexpr int kGateSource = 5;   // kind 2; its voltage is V2
+constexpr int kSourceBulk = 6;   // V3
+constexpr int kDrainBulk = 7;    // V4
+constexpr int kGateBulk = 8;     // kind 3
+constexpr int kComponent = 1;
+
+// One transistor (component 1 of two) expanded by InitParCompo into
+// positions 0 to 8 of ten elements, each element's branch at its position.
+class ExpandedTransistor : public DevicePlugin {
+  protected:
+    ExpandedTransistor() : circuit(2, 10) {}
+    void SetUp() override;
+    void expand(const std::vector<double>& m);
+    // V1 to V4 of the own elements.
+    void bias(long double v1, long double v2, long double v3, long double v4 = 0);
+    double& slot(int n) { return circuit.block(kComponent)[n]; }
+    void temperature(long double celsius) { circuit.Par2()[kComponent].store(celsius); }
+
+    Circuit circuit;
+};
+
 // Relative difference, for comparisons with reference values.
 inline long double relativeError(long double actual, long double expected) {
     long double d = actual - expected;

@@ -50,8 +50,7 @@ MU_P = r64(mpf("0.045"))
 EXP_N = r64(mpf("2.6"))
 EXP_P = r64(mpf("2.3"))
 EPS0 = r64(mpf(1) / mpf(10) ** 9 / (36 * pi))
-CMIN = r64(mpf("1.6e-19") / 16)  # the code divides the 80-bit 1.6e-19 by 16
-CMIN = r64(r64(mpf("1.6e-19")) / 16)
+CMIN = r64(mpf("1.6e-19")) / 16  # the 80-bit 1.6e-19 divided by 16
 
 
 class Model:
@@ -134,6 +133,21 @@ def capacitance(m, celsius, kind, v1, v2, v3, v4, initial=0):
     return c, vov, ut
 
 
+def editor_quantities(Na, Ni, Wi, Xs, Wm, Nox, Eox, d, EpsR, l, L, channel):
+    """The editor's profile: 80-bit constants, TK = 298.15, nothing rounded."""
+    k, q, tk = r64(mpf("1.38e-23")), r64(mpf("1.6e-19")), r64(mpf("298.15"))
+    f = mpf
+    ut = log(f(Na) / f(Ni)) * (k * tk / q)
+    cox = f(Eox) / f(d)
+    ws = f(Wi) / 2 + f(Xs) + q * ut
+    vfb = (f(Wm) - ws) * C1E19 / q - q * f(Nox) / cox
+    gamma = sqrt(EPS0 * f(EpsR) * 2 * q * f(Na)) / cox
+    vt0 = gamma * sqrt(2 * ut) + (2 * ut + vfb)
+    mu = MU_N * (300 / tk) ** EXP_N if channel == 1 else MU_P * (300 / tk) ** EXP_P
+    go = (f(l) / f(L)) * mu * cox
+    return ut, cox, vt0, go
+
+
 def show(label, value):
     print(f"    {nstr(value, 22)}L, // {label}")
 
@@ -196,3 +210,21 @@ if __name__ == "__main__":
     print("  realistic kind 2, V2 = 3, V1 = 2: C =", nstr(c, 22))
     c, vov, _ = capacitance(m, 25.0, 1, 0.5, 3.0, 0.0, 0.0)
     print("  realistic kind 1, V2 = 3, V1 = 0.5, V3 = 0, V4 = 0: C =", nstr(c, 22))
+
+    print("Self-heating at the linear point (V1 = 0.5, V2 = 3), Ta = 25, Rth = 1000:")
+    iq, _ = drain_current(m, 25.0, 0.5, 3.0, 0.0)
+    p = abs(mpf(0.5) * iq)
+    heated = p * 1000 + 25
+    print("  p =", nstr(p, 22), " temperature =", nstr(heated, 22))
+    iq2, _ = drain_current(m, heated, 0.5, 3.0, 0.0)
+    print("  iq at the new temperature =", nstr(iq2, 22))
+
+    print("Editor profile, model of the tests (Eox 3.45e-11, d 5e-8):")
+    for ch in (1, 2):
+        ut, cox, vt0, go = editor_quantities(1e22, 1.45e16, 1.792, 6.48, 6.56, 1e14, 3.45e-11,
+                                             5e-8, 11.7, 1e-5, 2e-6, ch)
+        print(f"  channel {ch}: Ut = {nstr(ut, 22)} Cox = {nstr(cox, 22)} "
+              f"Vt0 = {nstr(vt0, 22)} Go = {nstr(go, 22)}")
+    ut, cox, vt0, go = editor_quantities(1e22, 1e22, 1.792, 6.48, 6.56, 1e14, 3.45e-11,
+                                         5e-8, 11.7, 1e-5, 2e-6, 1)
+    print(f"  Na = Ni: Ut = {nstr(ut, 22)} Vt0 = {nstr(vt0, 22)} Go = {nstr(go, 22)}")

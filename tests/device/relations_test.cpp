@@ -1,0 +1,227 @@
+// The device relations linked directly: both precision profiles against
+// values worked out independently (reference_values.py), their failures,
+// and the per-thread cache giving exactly what a fresh computation gives.
+#include "device_relations.h"
+#include "thermal_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tarvex::device;
+
+long double relativeError(long double actual, long double expected) {
+    return std::fabs(actual - expected) / std::fabs(expected);
+}
+
+std::vector<double> block() {
+    std::vector<double> p(67, 0.0);
+    p[0] = 1;
+    p[1] = 1e22;
+    p[2] = 1.792;
+    p[3] = 1e-5;
+    p[5] = 2e-6;
+    p[6] = 11.7;
+    p[17] = 6.9e-4;
+    p[19] = 6.56;
+    p[20] = 6.48;
+    p[21] = 1e14;
+    p[22] = 1.45e16;
+    p[50] = 1;
+    return p;
+}
+
+TEST(SolverProfile, RelationsAt25C) {
+    ThermalState s = computeThermalState(block().data(), 25);
+    // The temperature and the bulk potential are 32-bit values: exact.
+    EXPECT_EQ(s.tk, 298.149993896484375L);
+    EXPECT_EQ(s.relations.Ut, 0.3457169830799102783203L);
+    EXPECT_EQ(s.relations.failure, RelationFailure::None);
+    EXPECT_LE(relativeError(s.relations.gamma, 0.8338590290517988679929L), 1e-17L);
+    EXPECT_LE(relativeError(s.relations.Vt0, 0.8516202445109456709591L), 1e-17L);
+    EXPECT_LE(relativeError(s.mobility, 0.1473508929567688156782L), 1e-17L);
+    std::vector<double> p = block();
+    p[0] = 2;
+    EXPECT_LE(relativeError(computeThermalState(p.data(), 25).mobility, 0.04564480421703513554439L),
+              1e-17L);
+    ThermalState hot = computeThermalState(block().data(), 80);
+    EXPECT_EQ(hot.relations.Ut, 0.4094916880130767822266L);
+    EXPECT_LE(relativeError(hot.relations.Vt0, 1.040418199847128096373L), 1e-17L);
+}
+
+TEST(SolverProfile, ThresholdWithBodyEffect) {
+    ThermalState s = computeThermalState(block().data(), 25);
+    EXPECT_EQ(threshold(s.relations, 0, 1), s.relations.Vt0);
+    EXPECT_EQ(threshold(s.relations, -1, 1), s.relations.Vt0);
+    EXPECT_LE(relativeError(threshold(s.relations, 2, 1), 1.526240513729156471414L), 1e-17L);
+    EXPECT_LE(relativeError(threshold(s.relations, 0, 1.05), 0.8942012567364929923266L), 1e-17L);
+}
+
+TEST(SolverProfile, Failures) {
+    struct Case {
+        int slot;
+        double value;
+        RelationFailure failure;
+    } cases[] = {
+        {1, -1e22, RelationFailure::DopingRatio}, {1, 0, RelationFailure::DopingRatio},
+        {22, -1, RelationFailure::DopingRatio},   {1, NAN, RelationFailure::DopingRatio},
+        {1, 1e15, RelationFailure::NegativeRoot}, {6, -11.7, RelationFailure::NegativeRoot},
+        {17, 1e-320, RelationFailure::None},      {21, INFINITY, RelationFailure::NotFinite},
+        {19, NAN, RelationFailure::NotFinite},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> p = block();
+        p[static_cast<std::size_t>(c.slot)] = c.value;
+        EXPECT_EQ(computeThermalState(p.data(), 25).relations.failure, c.failure)
+            << "slot " << c.slot << " = " << c.value;
+    }
+    EXPECT_EQ(computeThermalState(block().data(), 1e300L).relations.failure,
+              RelationFailure::NotFinite)
+        << "a temperature beyond the float range";
+}
+
+TEST(EditorProfile, QuantitiesAgainstIndependentValues) {
+    EditorModel m;
+    m.Na = 1e22;
+    m.Ni = 1.45e16;
+    m.Wi = 1.792;
+    m.Xs = 6.48;
+    m.Wm = 6.56;
+    m.Nox = 1e14;
+    m.Eox = 3.45e-11;
+    m.d = 5e-8;
+    m.EpsR = 11.7;
+    m.l = 1e-5;
+    m.L = 2e-6;
+    m.nChannel = true;
+    EditorQuantities q = editorQuantities(m);
+    EXPECT_FALSE(q.Ut.failed || q.Cox.failed || q.Vt0.failed || q.Go.failed);
+    EXPECT_LE(relativeError(q.Ut.value, 0.3457169788712031775223L), 1e-17L);
+    EXPECT_LE(relativeError(q.Cox.value, 0.0006899999999999999749364L), 1e-17L);
+    EXPECT_LE(relativeError(q.Vt0.value, 0.8516202583236654084529L), 1e-16L);
+    EXPECT_LE(relativeError(q.Go.value, 0.0005083605536431787683686L), 1e-17L);
+    m.nChannel = false;
+    EXPECT_LE(relativeError(editorQuantities(m).Go.value, 0.0001574745671342430378212L), 1e-17L);
+}
+
+TEST(EditorProfile, AFailedStepIsZeroAndTheNextUsesIt) {
+    EditorModel m;
+    m.Na = 1e22;
+    m.Ni = 0; // the logarithm fails: Ut = 0, and Vt0 is Vfb
+    m.Wi = 1.792;
+    m.Xs = 6.48;
+    m.Wm = 6.56;
+    m.Nox = 1e14;
+    m.Eox = 3.45e-11;
+    m.d = 5e-8;
+    m.EpsR = 11.7;
+    m.l = 1e-5;
+    m.L = 2e-6;
+    m.nChannel = true;
+    EditorQuantities q = editorQuantities(m);
+    EXPECT_TRUE(q.Ut.failed);
+    EXPECT_EQ(q.Ut.value, 0.0L);
+    EXPECT_FALSE(q.Vt0.failed);
+    EXPECT_LE(relativeError(q.Vt0.value, -0.5331884057971019724559L), 1e-16L);
+    EXPECT_FALSE(q.Go.failed);
+
+    EditorModel zero; // the editor just opened: everything 0
+    EditorQuantities z = editorQuantities(zero);
+    EXPECT_TRUE(z.Ut.failed);
+    EXPECT_TRUE(z.Cox.failed);
+    EXPECT_TRUE(z.Vt0.failed);
+    EXPECT_TRUE(z.Go.failed);
+    EXPECT_EQ(z.Vt0.value, 0.0L);
+
+    m.Ni = 1.45e16;
+    m.Na = NAN; // NaN without a floating-point failure: 0, not failed
+    EditorQuantities n = editorQuantities(m);
+    EXPECT_FALSE(n.Ut.failed);
+    EXPECT_EQ(n.Ut.value, 0.0L);
+}
+
+// ---- The cache ---------------------------------------------------------------------
+
+bool sameState(const ThermalState& a, const ThermalState& b) {
+    auto same = [](long double x, long double y) { return std::memcmp(&x, &y, 10) == 0; };
+    return same(a.tk, b.tk) && same(a.relations.Ut, b.relations.Ut) &&
+           same(a.relations.gamma, b.relations.gamma) &&
+           same(a.relations.root2Ut, b.relations.root2Ut) &&
+           same(a.relations.Vt0, b.relations.Vt0) && same(a.mobility, b.mobility) &&
+           a.relations.failure == b.relations.failure;
+}
+
+TEST(ThermalCache, EveryKeyInputIsSeen) {
+    std::vector<double> p = block();
+    const int keySlots[] = {0, 1, 2, 6, 17, 19, 20, 21, 22};
+    std::mt19937 random(3);
+    for (int run = 0; run < 2000; ++run) {
+        int s = keySlots[random() % 9];
+        if (random() % 4 == 0) {
+            // The smallest change a double can take.
+            p[static_cast<std::size_t>(s)] = std::nextafter(p[static_cast<std::size_t>(s)], 0.0);
+        } else {
+            p[static_cast<std::size_t>(s)] =
+                block()[static_cast<std::size_t>(s)] * (1 + (random() % 100) / 1000.0);
+        }
+        long double celsius = (random() % 3 == 0) ? 25 : 25 + (random() % 50) / 7.0L;
+        ASSERT_TRUE(
+            sameState(thermalState(p.data(), celsius), computeThermalState(p.data(), celsius)))
+            << "run " << run;
+    }
+}
+
+TEST(ThermalCache, TheTemperatureByItsBits) {
+    std::vector<double> p = block();
+    long double t = 25;
+    const ThermalState& a = thermalState(p.data(), t);
+    long double tk = a.tk;
+    long double next = std::nextafter(t, 30.0L); // the same 32-bit TK, another key
+    EXPECT_TRUE(sameState(thermalState(p.data(), next), computeThermalState(p.data(), next)));
+    EXPECT_EQ(thermalState(p.data(), t).tk, tk);
+    EXPECT_TRUE(sameState(thermalState(p.data(), -0.0L), computeThermalState(p.data(), -0.0L)));
+}
+
+TEST(ThermalCache, TwoThreadsAtOnce) {
+    // Each thread alternates two blocks at its own temperatures; every state
+    // must equal the one computed beforehand.
+    std::vector<double> p1 = block();
+    std::vector<double> p2 = block();
+    p2[21] = 1e16;
+    struct Job {
+        const double* p;
+        long double celsius;
+        ThermalState expected;
+    };
+    std::vector<Job> jobs = {
+        {p1.data(), 25, {}}, {p2.data(), 60, {}}, {p1.data(), 90, {}}, {p2.data(), -10, {}}};
+    for (Job& j : jobs) {
+        j.expected = computeThermalState(j.p, j.celsius);
+    }
+    auto run = [&](int first, bool& ok) {
+        ok = true;
+        for (int k = 0; k < 200000; ++k) {
+            const Job& j = jobs[static_cast<std::size_t>(first + (k % 2))];
+            if (!sameState(thermalState(j.p, j.celsius), j.expected)) {
+                ok = false;
+                return;
+            }
+        }
+    };
+    bool ok1 = false;
+    bool ok2 = false;
+    std::thread a(run, 0, std::ref(ok1));
+    std::thread b(run, 2, std::ref(ok2));
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
+}
+
+} // namespace
