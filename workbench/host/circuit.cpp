@@ -485,6 +485,10 @@ double Circuit::deviceCurrent(const std::wstring& name) const {
     return 0;
 }
 
+double Circuit::sourceSeriesOhms() {
+    return kSourceSeriesOhms;
+}
+
 const double* Circuit::parameterBlock(const PlacedDevice& p) const {
     return reinterpret_cast<const double*>(
         static_cast<std::uintptr_t>(components_[p.component].RPtr & 0xFFFFFFFFu));

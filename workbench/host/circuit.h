@@ -55,6 +55,9 @@ class Circuit {
     };
     std::vector<OperatingPoint> operatingPoint(const PlacedDevice& transistor) const;
 
+    // The series resistance the host gives every source.
+    static double sourceSeriesOhms();
+
     // The parameter block of a transistor.
     const double* parameterBlock(const PlacedDevice& transistor) const;
 

@@ -22,7 +22,8 @@ struct RunOptions {
 bool readOptions(const Arguments& args, RunOptions& o) {
     for (std::size_t k = 0; k < args.size(); ++k) {
         if ((args[k] == L"--csv" || args[k] == L"--png") && k + 1 < args.size()) {
-            (args[k] == L"--csv" ? o.csv : o.png) = args[++k];
+            std::wstring& target = args[k] == L"--csv" ? o.csv : o.png;
+            target = args[++k];
         } else if (args[k] == L"--spice") {
             o.spice = true;
         } else if (o.netlist.empty() && args[k].rfind(L"--", 0) != 0) {

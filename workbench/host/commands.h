@@ -16,6 +16,7 @@ int runNetlist(Session& session, const Arguments& args);
 int placeTransistor(Session& session, const Arguments& args);
 int infoText(Session& session, const Arguments& args);
 int printTexts(Session& session, const Arguments& args);
+int traceModel(Session& session, const Arguments& args);
 
 class Circuit;
 struct Netlist;

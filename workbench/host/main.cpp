@@ -24,6 +24,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {L"trace", L"trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice]   Id(Vds) family",
+     &host::traceModel},
     {L"list", L"list                 identity of the plugin and the models of DBMos.xml",
      &host::listModels},
     {L"run", L"run NETLIST [--csv F] [--png F] [--spice]   solve a netlist (.op, .dc)",
@@ -35,7 +37,7 @@ const Command kCommands[] = {
     {L"print", L"print                the plugin's print-out, line by line with its values",
      &host::printTexts},
 };
-const wchar_t* kDefaultCommand = L"list";
+const wchar_t* kDefaultCommand = L"trace";
 
 void unmaskFloatingPointExceptions() {
     // Invalid operation, zero divide and overflow trap, as in Pascal-built hosts.

@@ -1,0 +1,234 @@
+// `trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice]`: the output characteristic Id(Vds)
+// of a model of the database (default: the first), as the curve tracer draws it: the drain voltage
+// from 0 to the model's voltage limit in 517 steps, the gate voltage from the zero-bias threshold
+// up through twenty steps of the gate range. Writes DIR/trace.png and DIR/trace.csv (DIR defaults
+// to out) and a line per curve; --timing adds the solve time, --spice prints the ngspice equivalent
+// of the sweep instead, --steps sets the drain steps (517).
+#include "analysis.h"
+#include "circuit.h"
+#include "commands.h"
+#include "console.h"
+#include "device_relations.h"
+#include "parameter_block.h"
+#include "plot.h"
+#include "plugin_calls.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace host {
+
+namespace {
+
+namespace slot = tarvex::device::slot;
+
+constexpr int kDrainSteps = 517;
+constexpr int kGateSteps = 20;
+constexpr double kTraceTemperature = 25; // degrees C, the tracer's default
+constexpr double kFallbackVoltage = 5;   // V, for a model without voltage limit
+
+struct TraceSetup {
+    bool nChannel = true;
+    bool ownBulk = true;
+    double vt0 = 0, go = 0, drainMax = 0, gateStep = 0;
+};
+
+// The tracer's defaults from the model: Vt0 and Go as the editor works them
+// out at 298.15 K, the gate range from the gate-voltage limit, or from the
+// gate voltage at which the square law reaches the current limit.
+bool traceSetup(const double* P, TraceSetup& s) {
+    tarvex::device::DeviceModel m;
+    m.Na = P[slot::Na];
+    m.Wi = P[slot::Wi];
+    m.EpsR = P[slot::EpsR];
+    m.Cox = P[slot::Cox];
+    m.Wm = P[slot::Wm];
+    m.Xs = P[slot::Xs];
+    m.Nox = P[slot::Nox];
+    m.Ni = P[slot::Ni];
+    using tarvex::device::Profile;
+    auto r =
+        tarvex::device::biasFreeRelations(Profile::Editor, m, tarvex::device::kRoomTemperature);
+    if (r.failure != tarvex::device::RelationFailure::None) {
+        return false;
+    }
+    s.nChannel = P[slot::Channel] == 1;
+    s.ownBulk = P[slot::BulkTied] == 0;
+    s.vt0 = static_cast<double>(r.Vt0);
+    s.go = static_cast<double>(
+        P[slot::Width] / P[slot::Length] *
+        tarvex::device::mobility(Profile::Editor, s.nChannel, tarvex::device::kRoomTemperature) *
+        m.Cox);
+    double gate = 0;
+    if (P[slot::GateLimit] != 0) {
+        gate = P[slot::GateLimit];
+    } else if (s.go == 0 || P[slot::CurrentLimit] <= 0) {
+        gate = P[slot::VoltageLimit];
+    } else {
+        gate = std::sqrt(2 * P[slot::CurrentLimit] / s.go) + s.vt0;
+    }
+    double range = gate - s.vt0;
+    s.drainMax = P[slot::VoltageLimit] > 0 ? P[slot::VoltageLimit] : kFallbackVoltage;
+    s.gateStep = range > 0 ? range / kGateSteps : kFallbackVoltage / kGateSteps;
+    return std::isfinite(s.vt0) && std::isfinite(s.gateStep);
+}
+
+// The tracer's circuit as a netlist: N channel, drain source to the drain and
+// gate source to the gate, source grounded; P channel mirrored, the drain
+// grounded and both sources measured from the source node.
+Netlist traceNetlist(const std::wstring& model, const TraceSetup& s, int drainSteps = kDrainSteps) {
+    Netlist net;
+    net.title = L"Id(Vds) of " + model;
+    net.temperature = kTraceTemperature;
+    auto add = [&](wchar_t kind, std::wstring name, std::vector<std::wstring> nodes) {
+        Device d;
+        d.kind = kind;
+        d.name = std::move(name);
+        d.nodes = std::move(nodes);
+        d.model = kind == L'M' ? model : L"";
+        net.devices.push_back(d);
+    };
+    if (s.nChannel) {
+        add(L'V', L"Vds", {L"d", L"0"});
+        add(L'V', L"Vgs", {L"g", L"0"});
+        add(L'M', L"M1",
+            s.ownBulk ? std::vector<std::wstring>{L"d", L"g", L"0", L"0"}
+                      : std::vector<std::wstring>{L"d", L"g", L"0"});
+    } else {
+        add(L'V', L"Vds", {L"s", L"0"});
+        add(L'V', L"Vgs", {L"s", L"g"});
+        add(L'M', L"M1",
+            s.ownBulk ? std::vector<std::wstring>{L"0", L"g", L"s", L"s"}
+                      : std::vector<std::wstring>{L"0", L"g", L"s"});
+    }
+    Sweep drain;
+    drain.source = L"Vds";
+    drain.start = 0;
+    drain.stop = s.drainMax;
+    drain.step = s.drainMax / drainSteps;
+    Sweep gate;
+    gate.source = L"Vgs";
+    gate.start = s.vt0;
+    gate.stop = s.vt0 + kGateSteps * s.gateStep;
+    gate.step = s.gateStep;
+    net.sweeps = {drain, gate};
+    return net;
+}
+
+std::wstring fixed(double v, int decimals) {
+    wchar_t text[48];
+    swprintf(text, 48, L"%.*f", decimals, v);
+    return text;
+}
+
+} // namespace
+
+int traceModel(Session& session, const Arguments& args) {
+    std::wstring model, folder = L"out";
+    bool timing = false, spice = false;
+    int drainSteps = kDrainSteps;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (args[k] == L"--out" && k + 1 < args.size()) {
+            folder = args[++k];
+        } else if (args[k] == L"--steps" && k + 1 < args.size()) {
+            drainSteps = std::max(1, _wtoi(args[++k].c_str()));
+        } else if (args[k] == L"--timing") {
+            timing = true;
+        } else if (args[k] == L"--spice") {
+            spice = true;
+        } else if (model.empty()) {
+            model = args[k];
+        }
+    }
+    auto names = catalogueNames(session);
+    if (names.empty()) {
+        printErrorLine(L"host: the model database holds no model");
+        return 1;
+    }
+    if (model.empty()) {
+        model = names.front();
+    }
+    if (modelRecord(session, model) == 0) {
+        printErrorLine(L"host: no model named " + model + L" in DBMos.xml");
+        return 1;
+    }
+    // A first placement gives the model's parameter block, and so the defaults.
+    Netlist probe = traceNetlist(model, TraceSetup{});
+    NetlistError error;
+    auto first = Circuit::build(session, probe, error);
+    TraceSetup setup;
+    if (!first || !traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
+        printErrorLine(L"host: cannot trace " + model +
+                       (first ? L": no threshold" : L": " + error.message));
+        return 1;
+    }
+    Netlist net = traceNetlist(model, setup, drainSteps);
+    auto circuit = Circuit::build(session, net, error);
+    if (!circuit) {
+        printErrorLine(L"host: cannot trace " + model + L": " + error.message);
+        return 1;
+    }
+    if (spice) {
+        printLine(spiceEquivalent(session, net, *circuit));
+        return 0;
+    }
+    Table table;
+    std::wstring failure;
+    LARGE_INTEGER start, stop, frequency;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    bool solved = runSweeps(*circuit, net, table, failure);
+    QueryPerformanceCounter(&stop);
+    if (!solved) {
+        printErrorLine(L"host: " + model + L": " + failure);
+        return 1;
+    }
+    double seconds = static_cast<double>(stop.QuadPart - start.QuadPart) /
+                     static_cast<double>(frequency.QuadPart);
+
+    // Id into the drain of an N channel, out of the drain of a P channel.
+    std::size_t idColumn = table.columns.size() - 1;
+    double sign = setup.nChannel ? 1 : -1;
+    Table trace;
+    trace.columns = {setup.nChannel ? L"Vds" : L"Vsd", setup.nChannel ? L"Vgs" : L"Vsg", L"Id"};
+    trace.sweepColumns = 2;
+    std::vector<Curve> curves;
+    for (const auto& row : table.rows) {
+        double id = sign * row[idColumn];
+        trace.rows.push_back({row[0], row[1], id});
+        std::wstring label = trace.columns[1] + L"=" + engineering(row[1], L"V");
+        if (curves.empty() || curves.back().label != label) {
+            curves.push_back({label, {}, {}});
+        }
+        curves.back().x.push_back(row[0]);
+        curves.back().y.push_back(id);
+    }
+    std::filesystem::create_directories(std::filesystem::path(folder));
+    std::wstring csv = folder + L"/trace.csv", png = folder + L"/trace.png";
+    PlotText labels{L"Tarvex: Id(" + trace.columns[0] + L") of " + model, trace.columns[0], L"V",
+                    L"Id", L"A"};
+    if (!writeCsv(csv, trace) || !writePlot(png, labels, curves)) {
+        printErrorLine(L"host: cannot write " + csv + L" or " + png);
+        return 1;
+    }
+    printLine(L"Model " + model + (setup.nChannel ? L", N channel" : L", P channel") + L", Vt0 = " +
+              fixed(setup.vt0, 4) + L" V, Go = " + engineering(setup.go, L"A/V2") + L", at " +
+              fixed(kTraceTemperature, 0) + L" C");
+    for (const Curve& c : curves) {
+        printLine(L"  " + c.label + L": Id(" + trace.columns[0] + L"=" +
+                  engineering(c.x.back(), L"V") + L") = " + engineering(c.y.back(), L"A"));
+    }
+    printLine(std::to_wstring(trace.rows.size()) + L" points written to " + csv + L" and " + png);
+    if (timing) {
+        printLine(L"solve time: " +
+                  fixed(seconds * 1e6 / static_cast<double>(trace.rows.size()), 3) +
+                  L" us per point, " + fixed(seconds * 1e3, 3) + L" ms in all");
+    }
+    return 0;
+}
+
+} // namespace host
