@@ -22,17 +22,13 @@ std::uint32_t word(const void* p) {
 
 } // namespace
 
-std::vector<std::uint32_t> signatureOf(const TBlockPar& block) {
-    std::vector<std::uint32_t> s = {static_cast<std::uint32_t>(block.j),
-                                    static_cast<std::uint32_t>(block.l),
-                                    block.JNbrComposant,
-                                    word(block.PR),
-                                    word(block.Gest),
-                                    word(block.TAdr),
-                                    word(block.Vm)};
+void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
+    s.assign({static_cast<std::uint32_t>(block.j), static_cast<std::uint32_t>(block.l),
+              block.JNbrComposant, word(block.PR), word(block.Gest), word(block.TAdr),
+              word(block.Vm)});
     if (!countsFit(block)) {
         s.push_back(0xFFFFFFFFu);
-        return s;
+        return;
     }
     const RComposant* elements = *block.PR;
     s.push_back(word(elements));
@@ -50,7 +46,6 @@ std::vector<std::uint32_t> signatureOf(const TBlockPar& block) {
     for (std::int32_t k = 0; k <= block.j; ++k) {
         s.push_back(word(reinterpret_cast<const void*>(block.TAdr[k])));
     }
-    return s;
 }
 
 bool readTopology(const TBlockPar& block, Topology& t) {

@@ -31,7 +31,7 @@ struct Topology {
 
 // What identifies a circuit: its arrays and everything the topology is read
 // from. Equal signatures give equal topologies.
-std::vector<std::uint32_t> signatureOf(const TBlockPar& block);
+void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& signature);
 
 // False when the block breaks the contract of newton.h or a node has no
 // path to the ground.

@@ -22,8 +22,8 @@ bool DenseLu::factor(const std::vector<long double>& matrix, int n) {
     for (int col = 0; col < n; ++col) {
         long double columnScale = 0;
         for (int r = 0; r < n; ++r) {
-            columnScale =
-                std::fmax(columnScale, std::fabs(matrix[static_cast<std::size_t>(r) * n + col]));
+            long double a = std::fabs(matrix[static_cast<std::size_t>(r) * n + col]);
+            columnScale = a > columnScale ? a : columnScale;
         }
         int best = col;
         for (int r = col + 1; r < n; ++r) {

@@ -20,16 +20,22 @@ constexpr long double kForeignStepLimit = 1.0L;
 // A Jacobian kept from earlier is formed anew when a correction is more
 // than this fraction of the one before, or after this many updates.
 constexpr long double kSlowRatio = 0.5L;
-constexpr int kMaxAge = 8;
+constexpr int kMaxAge = 64;
 // Finite-difference step, relative to the potential (at least 1 V scale).
 constexpr long double kPerturbation = 1e-7L;
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
 using Vector = std::vector<long double>;
 
-long double maxAbs(const Vector& v, std::size_t from = 0) {
+// (std::fmax is a slow library call here.)
+long double larger(long double a, long double b) {
+    return a > b ? a : b;
+}
+
+long double maxAbs(const Vector& v) {
     long double m = 0;
-    for (std::size_t k = from; k < v.size(); ++k) {
-        m = std::fmax(m, std::fabs(v[k]));
+    for (long double x : v) {
+        m = larger(m, std::fabs(x));
     }
     return m;
 }
@@ -46,15 +52,16 @@ bool allFinite(const Vector& v) {
 class Solve {
   public:
     Solve(TBlockPar& block, SolverState& state)
-        : block_(block), s_(state), t_(state.topology), n_(state.topology.nodes),
+        : block_(block), s_(state), w_(state.work), t_(state.topology), n_(state.topology.nodes),
           evaluator_(block, state.currents, state.voltages) {}
 
+    // Solves from the start in work.u; the solution is left in work.u and Vm.
     bool run();
+    void startFromVoltages(Vector& u) const;
 
   private:
     enum class Outcome { ok, failed, notFinite };
 
-    void startFromVoltages(Vector& u) const;
     void writeVoltages(const Vector& u) const;
     Outcome evaluate(const Vector& u, Vector& residual, Vector& currents);
     bool formJacobian(const Vector& u, const Vector& currents);
@@ -69,6 +76,7 @@ class Solve {
 
     TBlockPar& block_;
     SolverState& s_;
+    SolverState::Work& w_;
     const Topology& t_;
     const std::int32_t n_;
     Evaluator evaluator_;
@@ -126,9 +134,10 @@ Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& curren
 bool Solve::formJacobian(const Vector& u, const Vector& currents) {
     s_.jacobian.assign(static_cast<std::size_t>(n_) * n_, 0);
     writeVoltages(u);
-    Vector moved = u;
+    Vector& moved = w_.moved;
+    moved = u;
     for (std::int32_t m = 1; m <= n_; ++m) {
-        const long double h0 = kPerturbation * std::fmax(1.0L, std::fabs(u[m]));
+        const long double h0 = kPerturbation * larger(1.0L, std::fabs(u[m]));
         moved[m] = u[m] + h0;
         const long double h = moved[m] - u[m]; // the step actually taken
         for (std::int32_t k : t_.incident[m - 1]) {
@@ -173,7 +182,8 @@ bool Solve::factorJacobian() {
 // Broyden's update: the Jacobian takes the change of the residual along the step.
 void Solve::broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
                     const Vector& residualTo) {
-    Vector step(static_cast<std::size_t>(n_));
+    Vector& step = w_.step;
+    step.resize(static_cast<std::size_t>(n_));
     long double norm2 = 0;
     for (std::int32_t c = 0; c < n_; ++c) {
         step[c] = to[c + 1] - from[c + 1];
@@ -203,7 +213,7 @@ long double Solve::weightedNorm(const Vector& residual) const {
     long double m = 0;
     for (std::int32_t r = 0; r < n_; ++r) {
         long double w = s_.rowWeights[r] > 0 ? s_.rowWeights[r] : 1;
-        m = std::fmax(m, std::fabs(residual[r]) / w);
+        m = larger(m, std::fabs(residual[r]) / w);
     }
     return m;
 }
@@ -214,22 +224,20 @@ long double Solve::foreignChange(const Vector& correction) const {
         if (b.foreign) {
             long double from = b.from > 0 ? correction[b.from - 1] : 0;
             long double to = b.to > 0 ? correction[b.to - 1] : 0;
-            m = std::fmax(m, std::fabs(from - to));
+            m = larger(m, std::fabs(from - to));
         }
     }
     return m;
 }
 
 bool Solve::run() {
-    if (t_.branches.empty()) {
-        return n_ == 0;
-    }
+    Vector &u = w_.u, &residual = w_.residual, &currents = w_.currents;
+    Vector &correction = w_.correction, &trial = w_.trial;
+    Vector &trialResidual = w_.trialResidual, &trialCurrents = w_.trialCurrents;
     long double tolerance = block_.VPci.load();
     if (!(tolerance > 0) || !std::isfinite(tolerance)) {
         tolerance = kDefaultTolerance;
     }
-    Vector u, residual, currents;
-    startFromVoltages(u);
     Outcome outcome = evaluate(u, residual, currents);
     if (outcome == Outcome::notFinite && maxAbs(u) != 0) {
         u.assign(u.size(), 0); // the start itself is unusable: a cold start
@@ -238,9 +246,7 @@ bool Solve::run() {
     if (outcome != Outcome::ok) {
         return false;
     }
-    Vector correction, trial, trialResidual, trialCurrents, firstTrial, firstResidual,
-        firstCurrents;
-    long double previousCorrection = std::numeric_limits<long double>::infinity();
+    long double previousCorrection = kInfinity;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         if (!s_.haveJacobian && !formJacobian(u, currents)) {
             return false;
@@ -256,7 +262,7 @@ bool Solve::run() {
         }
         const long double size = maxAbs(correction);
         const long double resolution = 16 * LDBL_EPSILON * (1 + maxAbs(u));
-        const long double reach = std::fmax(tolerance, resolution);
+        const long double reach = larger(tolerance, resolution);
         const bool trusted =
             s_.age == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
         if (size <= reach && weightedNorm(residual) <= 2 * reach && trusted) {
@@ -295,9 +301,9 @@ bool Solve::run() {
             if (!haveFirst) {
                 haveFirst = true;
                 firstLambda = lambda;
-                firstTrial = trial;
-                firstResidual = trialResidual;
-                firstCurrents = trialCurrents;
+                w_.firstTrial = trial;
+                w_.firstResidual = trialResidual;
+                w_.firstCurrents = trialCurrents;
             }
             if (s_.age > 0) {
                 break; // an old Jacobian that leads nowhere: form it anew first
@@ -313,25 +319,21 @@ bool Solve::run() {
             }
             // No shorter step helps either: take the full one and go on.
             lambda = firstLambda;
-            trial = firstTrial;
-            trialResidual = firstResidual;
-            trialCurrents = firstCurrents;
+            trial.swap(w_.firstTrial);
+            trialResidual.swap(w_.firstResidual);
+            trialCurrents.swap(w_.firstCurrents);
         }
         const bool slow = s_.age > 0 && size > kSlowRatio * previousCorrection;
         broyden(u, trial, residual, trialResidual);
         if (slow || s_.age >= kMaxAge) {
             s_.haveJacobian = false;
         }
-        previousCorrection = lambda == 1 ? size : std::numeric_limits<long double>::infinity();
+        previousCorrection = lambda == 1 ? size : kInfinity;
         u.swap(trial);
         residual.swap(trialResidual);
         currents.swap(trialCurrents);
     }
     return false;
-}
-
-void fail(TBlockPar& block) {
-    block.Err = 1;
 }
 
 bool solveWith(TBlockPar& block, SolverState& state) {
@@ -346,34 +348,40 @@ bool solveWith(TBlockPar& block, SolverState& state) {
         return false;
     }
     const std::size_t branches = state.topology.branches.size();
-    std::vector<Extended> saved(block.Vm, block.Vm + branches);
+    if (branches == 0) {
+        return state.topology.nodes == 0; // nothing to solve
+    }
+    SolverState::Work& w = state.work;
+    w.saved.assign(block.Vm, block.Vm + branches);
     Solve solve(block, state);
+    solve.startFromVoltages(w.u);
+    state.continuation.begin(block, w.u);
     if (solve.run()) {
+        state.continuation.succeeded(block, w.u);
         return true;
     }
-    for (std::size_t k = 0; k < branches; ++k) {
-        block.Vm[k] = saved[k];
-    }
+    std::copy(w.saved.begin(), w.saved.end(), block.Vm);
     state.haveJacobian = false;
+    state.continuation.failed();
     return false;
 }
 
 } // namespace
 
 bool newton(TBlockPar& block) {
-    std::vector<std::uint32_t> signature = signatureOf(block);
     StateCache& cache = stateCache();
     std::unique_lock<std::mutex> lock(cache.mutex(), std::try_to_lock);
     bool solved = false;
     if (lock.owns_lock()) {
-        solved = solveWith(block, cache.find(signature));
+        signatureOf(block, cache.signature());
+        solved = solveWith(block, cache.find(cache.signature()));
     } else {
         SolverState own;
-        own.signature = signature;
+        signatureOf(block, own.signature);
         solved = solveWith(block, own);
     }
     if (!solved) {
-        fail(block);
+        block.Err = 1;
     }
     return !solved;
 }

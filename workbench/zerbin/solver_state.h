@@ -3,6 +3,7 @@
 #pragma once
 
 #include "circuit.h"
+#include "continuation.h"
 #include "dense_lu.h"
 
 #include <cstdint>
@@ -23,6 +24,13 @@ struct SolverState {
     DenseLu lu;
     bool haveJacobian = false;
     int age = 0; // Broyden updates since the Jacobian was last formed
+    Continuation continuation;
+    // Room for one solve, kept so that a sweep does not allocate.
+    struct Work {
+        std::vector<long double> u, residual, currents, correction, trial, trialResidual,
+            trialCurrents, firstTrial, firstResidual, firstCurrents, moved, step;
+        std::vector<Extended> saved;
+    } work;
 };
 
 // The states of the last few circuits solved, most recent first. Holding
@@ -33,11 +41,14 @@ class StateCache {
     // The state for the signature, created empty when new; the lock must be held.
     SolverState& find(const std::vector<std::uint32_t>& signature);
     std::mutex& mutex() { return mutex_; }
+    // Room for the signature of the block being solved; the lock must be held.
+    std::vector<std::uint32_t>& signature() { return signature_; }
 
   private:
     static constexpr std::size_t kKept = 4;
     std::mutex mutex_;
     std::vector<std::unique_ptr<SolverState>> states_;
+    std::vector<std::uint32_t> signature_;
 };
 
 StateCache& stateCache();
