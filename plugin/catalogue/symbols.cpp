@@ -2,8 +2,10 @@
 
 #include "creation.h"
 #include "db_library.h"
+#include "device_relations.h"
 #include "error_numbers.h"
 #include "host_channel.h"
+#include "parameter_block.h"
 #include "plugin_lock.h"
 #include "plugin_state.h"
 #include "win_handles.h"
@@ -19,24 +21,6 @@ namespace {
 constexpr int kDefaultSymbol = 1;
 constexpr int kNoBulkPinOffset = 4;
 constexpr int kDepletionOffset = 2;
-
-// Constants of the zero-bias threshold, all 80-bit.
-constexpr long double kBoltzmann = 1.38e-23L;
-constexpr long double kCharge = 1.6e-19L;
-constexpr long double kEpsilon0 = 8.841941282883074e-12L; // 1e-9 / (36 pi)
-constexpr long double kRoomTemperature = 298.15L;         // K
-constexpr long double kWorkFunctionUnit = 1e-19L;
-
-namespace model {
-constexpr int Na = 1;
-constexpr int Wi = 2;
-constexpr int EpsR = 6;
-constexpr int Cox = 17;
-constexpr int Wm = 19;
-constexpr int Xs = 20;
-constexpr int Nox = 21;
-constexpr int Ni = 22;
-} // namespace model
 
 // Error numbers of the three zero checks, which differ by caller.
 struct SymbolCaller {
@@ -128,27 +112,33 @@ void deliverSymbol(HBITMAP* bitmap, int k) {
 } // namespace
 
 ZeroBiasThreshold zeroBiasThreshold(const std::vector<double>& fields) {
+    namespace slot = device::slot;
     auto f = [&](int n) { return static_cast<long double>(fields[static_cast<std::size_t>(n)]); };
+    device::DeviceModel m;
+    m.Na = f(slot::Na);
+    m.Wi = f(slot::Wi);
+    m.EpsR = f(slot::EpsR);
+    m.Cox = f(slot::Cox);
+    m.Wm = f(slot::Wm);
+    m.Xs = f(slot::Xs);
+    m.Nox = f(slot::Nox);
+    m.Ni = f(slot::Ni);
+    device::BiasFree r =
+        device::biasFreeRelations(device::Profile::Editor, m, device::kRoomTemperature);
     ZeroBiasThreshold result;
-    long double ratio = f(model::Na) / f(model::Ni);
-    if (!(ratio > 0)) {
+    result.value = r.Vt0;
+    switch (r.failure) {
+    case device::RelationFailure::None:
+        break;
+    case device::RelationFailure::DopingRatio:
         result.failure = ThresholdFailure::DopingRatio;
-        return result;
-    }
-    long double ut = std::log(ratio) * ((kBoltzmann * kRoomTemperature) / kCharge);
-    long double ws = f(model::Wi) / 2 + f(model::Xs) + kCharge * ut;
-    long double cox = f(model::Cox);
-    long double vfb =
-        (f(model::Wm) - ws) * kWorkFunctionUnit / kCharge - kCharge * f(model::Nox) / cox;
-    long double bodyRoot = kEpsilon0 * f(model::EpsR) * 2 * kCharge * f(model::Na);
-    if (bodyRoot < 0 || 2 * ut < 0) {
+        break;
+    case device::RelationFailure::NegativeRoot:
         result.failure = ThresholdFailure::NegativeRoot;
-        return result;
-    }
-    long double gamma = std::sqrt(bodyRoot) / cox;
-    result.value = gamma * std::sqrt(2 * ut) + (2 * ut + vfb);
-    if (!std::isfinite(result.value)) {
+        break;
+    case device::RelationFailure::NotFinite:
         result.failure = ThresholdFailure::NotFinite;
+        break;
     }
     return result;
 }
