@@ -169,6 +169,46 @@ TEST_F(NewtonTest, SolvesASquareLawDeviceReadingItsGateVoltageFromAZeroStart) {
     }
 }
 
+// A drain sweep of the square-law device, as the curve tracer runs it: even
+// steps from 0 V (each start extrapolated from the points before), a step
+// back, a repeated point and a jump; every point against bisection.
+TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
+    TestCircuit c(qx41);
+    int vg = c.source(1, 0, 3);
+    int gate = c.resistor(1, 0, 10000);
+    int vd = c.source(2, 0, 0);
+    c.resistor(2, 3, 500);
+    int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
+    ASSERT_TRUE(c.build());
+    c.element(device).RDonne[2] = gate - device;
+    long double vov = 3 * 10000 / 10000.000002L - 1;
+    auto expected = [&](long double supply) {
+        return bisect(
+            [&](long double v) {
+                long double i = v < vov ? 1e-3L * (vov * v - v * v / 2) : 1e-3L * vov * vov / 2;
+                return (supply - v) / (500 + 2e-6L) - i;
+            },
+            0, 5);
+    };
+    std::vector<double> supplies;
+    for (int p = 0; p <= 60; ++p) {
+        supplies.push_back(5.0 * p / 60);
+    }
+    supplies.insert(supplies.end(), {4.0, 4.0, 4.0 + 5.0 / 60, 1.0, 1.0 + 5.0 / 60});
+    for (double supply : supplies) {
+        c.element(vd).RDonne[0] = supply;
+        ASSERT_TRUE(solve(c)) << supply;
+        expectNear(c.branchVoltage(device), expected(supply));
+    }
+    // A new curve from zero voltages at another gate voltage.
+    c.element(vg).RDonne[0] = 4;
+    c.setVoltages(0);
+    c.element(vd).RDonne[0] = 2;
+    ASSERT_TRUE(solve(c));
+    vov = 4 * 10000 / 10000.000002L - 1;
+    expectNear(c.branchVoltage(device), expected(2));
+}
+
 TEST_F(NewtonTest, SolvesAgainFromItsOwnSolutionWithoutChange) {
     TestCircuit c(qx41);
     c.source(1, 0, 5);

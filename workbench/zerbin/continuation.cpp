@@ -1,5 +1,6 @@
 #include "continuation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,56 +12,68 @@ namespace {
 constexpr double kSameStep = 1e-6;
 } // namespace
 
-void Continuation::readData(const TBlockPar& block) {
+void Continuation::readData(const TBlockPar& block, bool compare) {
     const RComposant* elements = *block.PR;
     const std::size_t count = static_cast<std::size_t>(block.JNbrComposant) + 1;
+    constexpr std::size_t kBytes = sizeof elements[0].RDonne;
     data_.resize(count * kElementDataCount);
+    step_.clear();
+    compare = compare && lastData_.size() == data_.size();
     for (std::size_t e = 0; e < count; ++e) {
-        std::memcpy(&data_[e * kElementDataCount], elements[e].RDonne, sizeof elements[e].RDonne);
+        double* now = &data_[e * kElementDataCount];
+        std::memcpy(now, elements[e].RDonne, kBytes);
+        if (compare && std::memcmp(now, &lastData_[e * kElementDataCount], kBytes) != 0) {
+            for (std::size_t d = 0; d < kElementDataCount; ++d) {
+                std::size_t at = e * kElementDataCount + d;
+                if (data_[at] != lastData_[at]) {
+                    step_.push_back({at, data_[at] - lastData_[at]});
+                }
+            }
+        }
     }
 }
 
 bool Continuation::sameStep() const {
-    if (step_.size() != lastStep_.size()) {
+    if (step_.empty() || step_.size() != lastStep_.size()) {
         return false;
     }
-    bool moved = false;
     for (std::size_t k = 0; k < step_.size(); ++k) {
-        double now = step_[k], before = lastStep_[k];
-        if ((now == 0) != (before == 0) ||
-            std::fabs(now - before) > kSameStep * std::fabs(before)) {
+        if (step_[k].at != lastStep_[k].at ||
+            !(std::fabs(step_[k].by - lastStep_[k].by) <= kSameStep * std::fabs(lastStep_[k].by))) {
             return false;
         }
-        moved = moved || now != 0;
     }
-    return moved;
+    return true;
 }
 
 void Continuation::begin(const TBlockPar& block, std::vector<long double>& u) {
-    readData(block);
     continues_ = haveLast_ && lastVm_.size() <= static_cast<std::size_t>(block.j) + 1 &&
                  std::memcmp(lastVm_.data(), block.Vm, lastVm_.size() * sizeof(Extended)) == 0 &&
-                 last_.size() == u.size() && lastData_.size() == data_.size();
+                 last_.size() == u.size();
+    readData(block, continues_);
     if (!continues_) {
         return;
     }
     u = last_; // exactly what was given back, not re-derived from Vm
-    step_.resize(data_.size());
-    for (std::size_t k = 0; k < data_.size(); ++k) {
-        step_[k] = data_[k] - lastData_[k];
+    if (!sameStep()) {
+        return;
     }
-    if (havePrevious_ && sameStep()) {
-        for (std::size_t k = 1; k < u.size(); ++k) {
-            u[k] = 2 * last_[k] - previous_[k];
-        }
+    for (std::size_t k = 1; k < u.size(); ++k) {
+        u[k] = even_ >= 2   ? 3 * last_[k] - 3 * previous_[k] + third_[k]
+               : even_ == 1 ? 2 * last_[k] - previous_[k]
+                            : last_[k];
     }
 }
 
 void Continuation::succeeded(const TBlockPar& block, const std::vector<long double>& u) {
-    havePrevious_ = continues_;
     if (continues_) {
+        // even_ counts the earlier solutions that lie on one even sweep with u.
+        even_ = sameStep() ? std::min(even_ + 1, 2) : 1;
+        third_.swap(previous_);
         previous_.swap(last_);
         lastStep_.swap(step_);
+    } else {
+        even_ = 0;
     }
     last_ = u;
     lastData_.swap(data_);

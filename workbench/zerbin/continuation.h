@@ -2,8 +2,9 @@
 // solution this library gave back last time for the circuit, the call
 // continues a sweep. When moreover the elements' data changed by the same
 // steps as between the two calls before (a source stepping evenly), the
-// start is extrapolated from the last two solutions, which leaves the
-// Newton iteration only second-order errors to remove.
+// start is extrapolated from the last solutions (a parabola through three,
+// a line through two), which leaves the Newton iteration only higher-order
+// errors to remove.
 #pragma once
 
 #include "host_records.h"
@@ -22,13 +23,20 @@ class Continuation {
     void failed() { haveLast_ = false; }
 
   private:
-    void readData(const TBlockPar& block);
+    // The elements' data now, and where it moved from the last call's.
+    void readData(const TBlockPar& block, bool compare);
     bool sameStep() const;
 
-    std::vector<double> data_, lastData_, step_, lastStep_;
-    std::vector<long double> last_, previous_;
+    struct Move {
+        std::size_t at;
+        double by;
+    };
+    std::vector<double> data_, lastData_;
+    std::vector<Move> step_, lastStep_;
+    std::vector<long double> last_, previous_, third_;
     std::vector<Extended> lastVm_;
-    bool haveLast_ = false, havePrevious_ = false, continues_ = false;
+    bool haveLast_ = false, continues_ = false;
+    int even_ = 0; // solutions before the last one reached by the same step
 };
 
 } // namespace zerbin

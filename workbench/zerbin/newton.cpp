@@ -65,14 +65,12 @@ class Solve {
     void writeVoltages(const Vector& u) const;
     Outcome evaluate(const Vector& u, Vector& residual, Vector& currents);
     bool formJacobian(const Vector& u, const Vector& currents);
-    bool factorJacobian();
     void broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
                  const Vector& residualTo);
-    long double weightedNorm(const Vector& residual) const;
-    long double foreignChange(const Vector& correction) const;
-    long double& jacobian(std::int32_t row, std::int32_t column) {
-        return s_.jacobian[static_cast<std::size_t>(row) * n_ + column];
+    long double weightedNorm(const Vector& residual) const {
+        return s_.jacobian.weightedNorm(residual);
     }
+    long double foreignChange(const Vector& correction) const;
 
     TBlockPar& block_;
     SolverState& s_;
@@ -132,7 +130,8 @@ Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& curren
 
 // Column m - 1: perturb node m, evaluate what that can change.
 bool Solve::formJacobian(const Vector& u, const Vector& currents) {
-    s_.jacobian.assign(static_cast<std::size_t>(n_) * n_, 0);
+    Jacobian& jacobian = s_.jacobian;
+    jacobian.reset(n_);
     writeVoltages(u);
     Vector& moved = w_.moved;
     moved = u;
@@ -152,10 +151,10 @@ bool Solve::formJacobian(const Vector& u, const Vector& currents) {
             }
             long double di = (i - currents[k]) / h;
             if (b.from > 0) {
-                jacobian(b.from - 1, m - 1) += di;
+                jacobian.entry(b.from - 1, m - 1) += di;
             }
             if (b.to > 0) {
-                jacobian(b.to - 1, m - 1) -= di;
+                jacobian.entry(b.to - 1, m - 1) -= di;
             }
         }
         moved[m] = u[m];
@@ -164,58 +163,20 @@ bool Solve::formJacobian(const Vector& u, const Vector& currents) {
             block_.Vm[k].store(u[b.from] - u[b.to]);
         }
     }
-    s_.age = 0;
-    return factorJacobian();
-}
-
-bool Solve::factorJacobian() {
-    s_.haveJacobian = allFinite(s_.jacobian) && s_.lu.factor(s_.jacobian, n_);
-    s_.rowWeights.assign(static_cast<std::size_t>(n_), 0);
-    for (std::int32_t r = 0; r < n_; ++r) {
-        for (std::int32_t c = 0; c < n_; ++c) {
-            s_.rowWeights[r] += std::fabs(jacobian(r, c));
-        }
-    }
-    return s_.haveJacobian;
+    return jacobian.invert();
 }
 
 // Broyden's update: the Jacobian takes the change of the residual along the step.
 void Solve::broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
                     const Vector& residualTo) {
-    Vector& step = w_.step;
+    Vector &step = w_.step, &change = w_.change;
     step.resize(static_cast<std::size_t>(n_));
-    long double norm2 = 0;
+    change.resize(static_cast<std::size_t>(n_));
     for (std::int32_t c = 0; c < n_; ++c) {
         step[c] = to[c + 1] - from[c + 1];
-        norm2 += step[c] * step[c];
+        change[c] = residualTo[c] - residualFrom[c];
     }
-    if (norm2 == 0) {
-        return;
-    }
-    for (std::int32_t r = 0; r < n_; ++r) {
-        long double predicted = 0;
-        for (std::int32_t c = 0; c < n_; ++c) {
-            predicted += jacobian(r, c) * step[c];
-        }
-        long double miss = (residualTo[r] - residualFrom[r] - predicted) / norm2;
-        if (miss != 0) {
-            for (std::int32_t c = 0; c < n_; ++c) {
-                jacobian(r, c) += miss * step[c];
-            }
-        }
-    }
-    ++s_.age;
-    factorJacobian();
-}
-
-// The residual as a voltage: each node's current over its conductance scale.
-long double Solve::weightedNorm(const Vector& residual) const {
-    long double m = 0;
-    for (std::int32_t r = 0; r < n_; ++r) {
-        long double w = s_.rowWeights[r] > 0 ? s_.rowWeights[r] : 1;
-        m = larger(m, std::fabs(residual[r]) / w);
-    }
-    return m;
+    s_.jacobian.update(step, change);
 }
 
 long double Solve::foreignChange(const Vector& correction) const {
@@ -248,23 +209,22 @@ bool Solve::run() {
     }
     long double previousCorrection = kInfinity;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        if (!s_.haveJacobian && !formJacobian(u, currents)) {
+        if (!s_.jacobian.usable() && !formJacobian(u, currents)) {
             return false;
         }
-        correction = residual;
-        s_.lu.solve(correction);
+        s_.jacobian.correction(residual, correction);
         if (!allFinite(correction)) {
-            if (s_.age == 0) {
+            if (s_.jacobian.age() == 0) {
                 return false;
             }
-            s_.haveJacobian = false;
+            s_.jacobian.discard();
             continue;
         }
         const long double size = maxAbs(correction);
         const long double resolution = 16 * LDBL_EPSILON * (1 + maxAbs(u));
         const long double reach = larger(tolerance, resolution);
         const bool trusted =
-            s_.age == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
+            s_.jacobian.age() == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
         if (size <= reach && weightedNorm(residual) <= 2 * reach && trusted) {
             for (std::int32_t m = 1; m <= n_; ++m) {
                 u[m] -= correction[m - 1];
@@ -305,13 +265,13 @@ bool Solve::run() {
                 w_.firstResidual = trialResidual;
                 w_.firstCurrents = trialCurrents;
             }
-            if (s_.age > 0) {
+            if (s_.jacobian.age() > 0) {
                 break; // an old Jacobian that leads nowhere: form it anew first
             }
         }
         if (!accepted) {
-            if (s_.age > 0) {
-                s_.haveJacobian = false;
+            if (s_.jacobian.age() > 0) {
+                s_.jacobian.discard();
                 continue;
             }
             if (!haveFirst) {
@@ -323,10 +283,10 @@ bool Solve::run() {
             trialResidual.swap(w_.firstResidual);
             trialCurrents.swap(w_.firstCurrents);
         }
-        const bool slow = s_.age > 0 && size > kSlowRatio * previousCorrection;
+        const bool slow = s_.jacobian.age() > 0 && size > kSlowRatio * previousCorrection;
         broyden(u, trial, residual, trialResidual);
-        if (slow || s_.age >= kMaxAge) {
-            s_.haveJacobian = false;
+        if (slow || s_.jacobian.age() >= kMaxAge) {
+            s_.jacobian.discard();
         }
         previousCorrection = lambda == 1 ? size : kInfinity;
         u.swap(trial);
@@ -361,7 +321,7 @@ bool solveWith(TBlockPar& block, SolverState& state) {
         return true;
     }
     std::copy(w.saved.begin(), w.saved.end(), block.Vm);
-    state.haveJacobian = false;
+    state.jacobian.discard();
     state.continuation.failed();
     return false;
 }

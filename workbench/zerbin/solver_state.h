@@ -4,7 +4,7 @@
 
 #include "circuit.h"
 #include "continuation.h"
-#include "dense_lu.h"
+#include "jacobian.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,16 +19,12 @@ struct SolverState {
     bool usable = false; // ... and it fulfils the contract
     Topology topology;
     OwnedHostArray<Extended> currents, voltages; // Ai and Vi for the evaluators
-    std::vector<long double> jacobian;           // row-major, node m is index m - 1
-    std::vector<long double> rowWeights;         // sum of |entries| per row
-    DenseLu lu;
-    bool haveJacobian = false;
-    int age = 0; // Broyden updates since the Jacobian was last formed
+    Jacobian jacobian;                           // row and column m - 1 for node m
     Continuation continuation;
     // Room for one solve, kept so that a sweep does not allocate.
     struct Work {
         std::vector<long double> u, residual, currents, correction, trial, trialResidual,
-            trialCurrents, firstTrial, firstResidual, firstCurrents, moved, step;
+            trialCurrents, firstTrial, firstResidual, firstCurrents, moved, step, change;
         std::vector<Extended> saved;
     } work;
 };

@@ -1,0 +1,48 @@
+// The Jacobian of the node equations as the solver keeps it: the matrix
+// itself (for the residual weights) and its explicit inverse, so that a
+// Newton correction is one product and Broyden's rank-one update of both
+// costs O(n^2) instead of a new factorisation.
+#pragma once
+
+#include "dense_lu.h"
+
+#include <vector>
+
+namespace zerbin {
+
+class Jacobian {
+  public:
+    // Room for an n x n matrix of zeros to fill with entry().
+    void reset(int n);
+    long double& entry(int row, int column) {
+        return matrix_[static_cast<std::size_t>(row) * n_ + column];
+    }
+    // Inverts what entry() filled in; false when it is singular.
+    bool invert();
+    bool usable() const { return usable_; }
+    void discard() { usable_ = false; }
+    // Broyden updates since the last invert().
+    int age() const { return age_; }
+
+    // correction := J^-1 residual
+    void correction(const std::vector<long double>& residual,
+                    std::vector<long double>& correction) const;
+    // The matrix takes the change of the residual along the step (Broyden).
+    void update(const std::vector<long double>& step, const std::vector<long double>& change);
+    // Largest |residual| of a row over the row's sum of |entries|: a voltage.
+    long double weightedNorm(const std::vector<long double>& residual) const;
+
+  private:
+    void weigh();
+    long double& inverse(int row, int column) {
+        return inverse_[static_cast<std::size_t>(row) * n_ + column];
+    }
+
+    int n_ = 0;
+    std::vector<long double> matrix_, inverse_, weights_, scratch_, left_, right_;
+    DenseLu lu_;
+    bool usable_ = false;
+    int age_ = 0;
+};
+
+} // namespace zerbin
