@@ -6,33 +6,34 @@ namespace zerbin {
 
 namespace {
 // Below this the rank-one update would divide by (almost) nothing.
-constexpr long double kSmallestDenominator = 1e-12L;
+constexpr double kSmallestDenominator = 1e-12;
 } // namespace
 
 void Jacobian::reset(int n) {
     n_ = n;
-    matrix_.assign(static_cast<std::size_t>(n) * n, 0);
+    formed_.assign(static_cast<std::size_t>(n) * n, 0);
     usable_ = false;
 }
 
 bool Jacobian::invert() {
     usable_ = false;
     age_ = 0;
-    for (long double a : matrix_) {
+    for (long double a : formed_) {
         if (!std::isfinite(a)) {
             return false;
         }
     }
-    if (!lu_.factor(matrix_, n_)) {
+    if (!lu_.factor(formed_, n_)) {
         return false;
     }
-    inverse_.assign(matrix_.size(), 0);
+    matrix_.assign(formed_.begin(), formed_.end());
+    inverse_.assign(formed_.size(), 0);
     for (int c = 0; c < n_; ++c) {
         scratch_.assign(static_cast<std::size_t>(n_), 0);
         scratch_[c] = 1;
         lu_.solve(scratch_);
         for (int r = 0; r < n_; ++r) {
-            inverse(r, c) = scratch_[r];
+            inverse_[static_cast<std::size_t>(r) * n_ + c] = static_cast<double>(scratch_[r]);
         }
     }
     weigh();
@@ -42,10 +43,8 @@ bool Jacobian::invert() {
 
 void Jacobian::weigh() {
     weights_.assign(static_cast<std::size_t>(n_), 0);
-    for (int r = 0; r < n_; ++r) {
-        for (int c = 0; c < n_; ++c) {
-            weights_[r] += std::fabs(entry(r, c));
-        }
+    for (std::size_t k = 0; k < matrix_.size(); ++k) {
+        weights_[k / static_cast<std::size_t>(n_)] += std::fabs(matrix_[k]);
     }
 }
 
@@ -53,7 +52,7 @@ void Jacobian::correction(const std::vector<long double>& residual,
                           std::vector<long double>& correction) const {
     correction.assign(static_cast<std::size_t>(n_), 0);
     for (int r = 0; r < n_; ++r) {
-        const long double* row = &inverse_[static_cast<std::size_t>(r) * n_];
+        const double* row = &inverse_[static_cast<std::size_t>(r) * n_];
         long double sum = 0;
         for (int c = 0; c < n_; ++c) {
             sum += row[c] * residual[c];
@@ -73,36 +72,39 @@ void Jacobian::update(const std::vector<long double>& step,
     if (norm2 == 0 || !usable_) {
         return;
     }
-    scratch_.assign(static_cast<std::size_t>(n_), 0); // u
+    u_.assign(static_cast<std::size_t>(n_), 0);
     for (int r = 0; r < n_; ++r) {
+        const double* m = &matrix_[static_cast<std::size_t>(r) * n_];
         long double predicted = 0;
         for (int c = 0; c < n_; ++c) {
-            predicted += entry(r, c) * step[c];
+            predicted += m[c] * step[c];
         }
-        scratch_[r] = (change[r] - predicted) / norm2;
+        u_[r] = static_cast<double>((change[r] - predicted) / norm2);
     }
     left_.assign(static_cast<std::size_t>(n_), 0);  // B u
     right_.assign(static_cast<std::size_t>(n_), 0); // s^T B
-    long double denominator = 1;
+    double denominator = 1;
     for (int r = 0; r < n_; ++r) {
+        const double* b = &inverse_[static_cast<std::size_t>(r) * n_];
+        const double s = static_cast<double>(step[r]);
+        double bu = 0;
         for (int c = 0; c < n_; ++c) {
-            left_[r] += inverse(r, c) * scratch_[c];
-            right_[c] += step[r] * inverse(r, c);
+            bu += b[c] * u_[c];
+            right_[c] += s * b[c];
         }
-    }
-    for (int r = 0; r < n_; ++r) {
-        denominator += step[r] * left_[r];
+        left_[r] = bu;
+        denominator += s * bu;
     }
     if (!(std::fabs(denominator) > kSmallestDenominator) || !std::isfinite(denominator)) {
         usable_ = false; // to be formed anew
         return;
     }
     for (int r = 0; r < n_; ++r) {
-        const long double u = scratch_[r], bu = left_[r] / denominator;
-        long double* m = &matrix_[static_cast<std::size_t>(r) * n_];
-        long double* b = &inverse_[static_cast<std::size_t>(r) * n_];
+        const double u = u_[r], bu = left_[r] / denominator;
+        double* m = &matrix_[static_cast<std::size_t>(r) * n_];
+        double* b = &inverse_[static_cast<std::size_t>(r) * n_];
         for (int c = 0; c < n_; ++c) {
-            m[c] += u * step[c];
+            m[c] += u * static_cast<double>(step[c]);
             b[c] -= bu * right_[c];
         }
     }

@@ -1,7 +1,8 @@
 // The Jacobian of the node equations as the solver keeps it: the matrix
 // itself (for the residual weights) and its explicit inverse, so that a
 // Newton correction is one product and Broyden's rank-one update of both
-// costs O(n^2) instead of a new factorisation.
+// costs O(n^2) instead of a new factorisation. Both are held in 64 bits
+// (they only steer the iteration; residuals and potentials stay in 80).
 #pragma once
 
 #include "dense_lu.h"
@@ -15,7 +16,7 @@ class Jacobian {
     // Room for an n x n matrix of zeros to fill with entry().
     void reset(int n);
     long double& entry(int row, int column) {
-        return matrix_[static_cast<std::size_t>(row) * n_ + column];
+        return formed_[static_cast<std::size_t>(row) * n_ + column];
     }
     // Inverts what entry() filled in; false when it is singular.
     bool invert();
@@ -34,12 +35,9 @@ class Jacobian {
 
   private:
     void weigh();
-    long double& inverse(int row, int column) {
-        return inverse_[static_cast<std::size_t>(row) * n_ + column];
-    }
-
     int n_ = 0;
-    std::vector<long double> matrix_, inverse_, weights_, scratch_, left_, right_;
+    std::vector<long double> formed_, scratch_; // as formed, before inverting
+    std::vector<double> matrix_, inverse_, weights_, u_, left_, right_;
     DenseLu lu_;
     bool usable_ = false;
     int age_ = 0;

@@ -105,6 +105,8 @@ void Solve::writeVoltages(const Vector& u) const {
     }
 }
 
+// A basic element depends on its own voltage only: at a voltage it was
+// already evaluated at during this solve, its current is known.
 Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& currents) {
     writeVoltages(u);
     residual.assign(static_cast<std::size_t>(n_), 0);
@@ -112,9 +114,16 @@ Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& curren
     bool finite = true;
     for (std::size_t k = 0; k < t_.branches.size(); ++k) {
         const Branch& b = t_.branches[k];
+        const long double v = u[b.from] - u[b.to];
         long double i = 0;
-        if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
+        if (!b.foreign && w_.known[k] && w_.knownVoltage[k] == v) {
+            i = w_.knownCurrent[k];
+        } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
             return Outcome::failed;
+        } else if (!b.foreign) {
+            w_.known[k] = 1;
+            w_.knownVoltage[k] = v;
+            w_.knownCurrent[k] = i;
         }
         finite = finite && std::isfinite(i);
         currents[k] = i;
@@ -313,6 +322,9 @@ bool solveWith(TBlockPar& block, SolverState& state) {
     }
     SolverState::Work& w = state.work;
     w.saved.assign(block.Vm, block.Vm + branches);
+    w.known.assign(branches, 0); // element data may have changed since the last solve
+    w.knownVoltage.resize(branches);
+    w.knownCurrent.resize(branches);
     Solve solve(block, state);
     solve.startFromVoltages(w.u);
     state.continuation.begin(block, w.u);

@@ -25,6 +25,9 @@ struct SolverState {
     struct Work {
         std::vector<long double> u, residual, currents, correction, trial, trialResidual,
             trialCurrents, firstTrial, firstResidual, firstCurrents, moved, step, change;
+        // Basic branches evaluated during this solve: voltage and current.
+        std::vector<char> known;
+        std::vector<long double> knownVoltage, knownCurrent;
         std::vector<Extended> saved;
     } work;
 };
