@@ -35,17 +35,27 @@
 // current law at nodes 1..l. An evaluation must depend only on the
 // voltages in Vm and the data it reads, not on how often it is called.
 //
-// Method: Newton's method on the node potentials. The Jacobian is formed by
-// finite differences: perturbing node n changes the voltages of the
-// branches incident to n, so those are evaluated again, and so is every
-// branch whose element is not of the basic kind 0x2E808424 (such an
-// evaluator may read any branch voltage; basic elements depend only on
-// their own voltage). Between iterations and between calls for the same
-// circuit the Jacobian is kept and corrected by Broyden's update; it is
-// formed anew when convergence slows down or a step fails. Steps are
-// limited so that no voltage of a non-basic element moves by more than
-// 1 V per iteration (a MOS circuit from a zero start), and shortened while
-// they do not reduce the residual.
+// Method: Newton's method on the node potentials.
+//  - Jacobian by finite differences: perturbing node n changes the voltages
+//    of the branches incident to n, so those are evaluated again, and so is
+//    every branch whose element is not of the basic kind 0x2E808424 (such an
+//    evaluator may read any branch voltage; a basic element depends on its
+//    own voltage only, and within one call a basic branch is not evaluated
+//    again at a voltage it was already evaluated at).
+//  - The Jacobian is kept, with its inverse, between iterations and between
+//    calls for the same circuit (same arrays, nodes, branches, kinds and
+//    evaluators; the last four circuits are remembered) and corrected by
+//    Broyden's update after every step. It is formed anew when a correction
+//    is more than half the one before, when a kept Jacobian's step does not
+//    lower the residual, after 64 updates, and after a failure.
+//  - Start: the potentials from Vm. When Vm is exactly the solution given
+//    back last time for this circuit and the elements' data moved by the
+//    same steps as in the calls before (an even sweep), the start is
+//    extrapolated from the last two or three solutions.
+//  - Damping: no voltage of a non-basic element moves by more than 1 V in
+//    one iteration (a MOS circuit from a zero start), and a step is halved
+//    while it does not lower the residual (each node's current over the sum
+//    of its Jacobian row, a voltage).
 //
 // Converged when the last Newton correction is at most the tolerance at
 // every node (the tolerance is raised to what 80-bit arithmetic can resolve
