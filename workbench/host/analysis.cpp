@@ -27,11 +27,12 @@ bool solvePoint(Circuit& circuit, std::vector<double> row, Table& table) {
         return false;
     }
     for (std::size_t k = 1; k < circuit.nodeNames().size(); ++k) {
-        row.push_back(circuit.nodeVoltage(circuit.nodeNames()[k]));
+        row.push_back(circuit.nodeVoltage(k));
     }
-    for (const PlacedDevice& p : circuit.devices()) {
-        if (p.device != nullptr && p.device->kind != L'R') {
-            row.push_back(circuit.deviceCurrent(p.device->name));
+    for (std::size_t k = 0; k < circuit.devices().size(); ++k) {
+        const Device* d = circuit.devices()[k].device;
+        if (d != nullptr && d->kind != L'R') {
+            row.push_back(circuit.deviceCurrent(k));
         }
     }
     table.rows.push_back(std::move(row));

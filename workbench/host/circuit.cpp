@@ -419,28 +419,17 @@ bool Circuit::solve() {
         return false;
     }
     block_.Err = 0;
-    if (newton(&block_) != 0 || block_.Err != 0) {
+    LARGE_INTEGER start, stop, frequency;
+    QueryPerformanceCounter(&start);
+    bool failed = newton(&block_) != 0 || block_.Err != 0;
+    QueryPerformanceCounter(&stop);
+    QueryPerformanceFrequency(&frequency);
+    solveSeconds_ += static_cast<double>(stop.QuadPart - start.QuadPart) /
+                     static_cast<double>(frequency.QuadPart);
+    if (failed) {
         return false;
     }
     computePotentials();
-    return evaluateCurrents();
-}
-
-bool Circuit::evaluateCurrents() {
-    auto funcCompo = Session::find<FuncCompoFn>(session_.math(), "FuncCompo");
-    if (funcCompo == nullptr) {
-        printErrorLine(L"host: zerbin.dll has no FuncCompo");
-        return false;
-    }
-    std::vector<wchar_t> messages(5000, L'\0');
-    for (std::int32_t k = 0; k <= lastBranch_; ++k) {
-        Extended iq{};
-        std::int16_t ok = 0;
-        if (funcCompo(block_, 2, branchElement_[k], currents_.ref(), &iq, k, 1, messages.data(),
-                      5000, &ok) != 0) {
-            return false;
-        }
-    }
     return true;
 }
 
@@ -467,22 +456,43 @@ void Circuit::computePotentials() {
 
 double Circuit::nodeVoltage(const std::wstring& node) const {
     auto it = netNode_.find(lower(node));
-    if (it == netNode_.end() || nodeOfNet_[it->second] < 0) {
-        return 0;
-    }
-    return potential_[static_cast<std::size_t>(nodeOfNet_[it->second])];
+    return it == netNode_.end() ? 0 : nodeVoltage(static_cast<std::size_t>(it->second));
 }
 
-double Circuit::deviceCurrent(const std::wstring& name) const {
-    for (const PlacedDevice& p : placed_) {
-        if (p.device && lower(p.device->name) == lower(name) && p.currentBranch >= 0) {
-            double i = static_cast<double>(currents_[p.currentBranch].load());
-            // N channel: the drain resistance runs from the drain pin inwards;
-            // P channel: from inside out to the drain pin.
-            return p.device->kind == L'M' && p.channel != 1 ? -i : i;
+double Circuit::nodeVoltage(std::size_t netIndex) const {
+    if (netIndex >= nodeOfNet_.size() || nodeOfNet_[netIndex] < 0) {
+        return 0;
+    }
+    return potential_[static_cast<std::size_t>(nodeOfNet_[netIndex])];
+}
+
+double Circuit::deviceCurrent(const std::wstring& name) {
+    for (std::size_t k = 0; k < placed_.size(); ++k) {
+        if (placed_[k].device && lower(placed_[k].device->name) == lower(name)) {
+            return deviceCurrent(k);
         }
     }
     return 0;
+}
+
+double Circuit::deviceCurrent(std::size_t deviceIndex) {
+    const PlacedDevice& p = placed_.at(deviceIndex);
+    auto funcCompo = Session::find<FuncCompoFn>(session_.math(), "FuncCompo");
+    if (p.device == nullptr || p.currentBranch < 0 || funcCompo == nullptr) {
+        return 0;
+    }
+    Extended iq{};
+    std::int16_t ok = 0;
+    wchar_t messages[1] = {L'\0'};
+    // The branch's own evaluator gives its current (operation 2).
+    if (funcCompo(block_, 2, branchElement_[p.currentBranch], currents_.ref(), &iq, p.currentBranch,
+                  1, messages, 1, &ok) != 0) {
+        return 0;
+    }
+    double i = static_cast<double>(currents_[p.currentBranch].load());
+    // N channel: the drain resistance runs from the drain pin inwards;
+    // P channel: from inside out to the drain pin.
+    return p.device->kind == L'M' && p.channel != 1 ? -i : i;
 }
 
 double Circuit::sourceSeriesOhms() {

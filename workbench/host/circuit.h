@@ -38,13 +38,17 @@ class Circuit {
     // Solves the circuit for the present source values, starting from the
     // last solution; false when Newton fails.
     bool solve();
-    // Branch currents of the present solution, through each evaluator.
-    bool evaluateCurrents();
+    // Time spent in Newton since the circuit was built.
+    double solveSeconds() const { return solveSeconds_; }
 
-    // After solve(): potential of a netlist node, current of a device
-    // (V: from + through the source to -, as SPICE reports it; M: into the drain).
+    // After solve(): potential of a netlist node (by name, or by its index in
+    // nodeNames()), current of a device (by name, or by its index in
+    // devices(); V: from + through the source to -, as SPICE reports it;
+    // M: into the drain), evaluated through the device's own branch.
     double nodeVoltage(const std::wstring& node) const;
-    double deviceCurrent(const std::wstring& name) const;
+    double nodeVoltage(std::size_t netIndex) const;
+    double deviceCurrent(const std::wstring& name);
+    double deviceCurrent(std::size_t deviceIndex);
     const std::vector<std::wstring>& nodeNames() const { return nodeNames_; }
     const std::vector<PlacedDevice>& devices() const { return placed_; }
 
@@ -93,6 +97,7 @@ class Circuit {
     OwnedHostArray<Extended*> incidence_;
     TBlockPar block_{};
     std::vector<std::int32_t> branchElement_; // branch -> element
+    double solveSeconds_ = 0;
 };
 
 } // namespace host

@@ -178,17 +178,12 @@ int traceModel(Session& session, const Arguments& args) {
     }
     Table table;
     std::wstring failure;
-    LARGE_INTEGER start, stop, frequency;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
     bool solved = runSweeps(*circuit, net, table, failure);
-    QueryPerformanceCounter(&stop);
     if (!solved) {
         printErrorLine(L"host: " + model + L": " + failure);
         return 1;
     }
-    double seconds = static_cast<double>(stop.QuadPart - start.QuadPart) /
-                     static_cast<double>(frequency.QuadPart);
+    double seconds = circuit->solveSeconds();
 
     // Id into the drain of an N channel, out of the drain of a P channel.
     std::size_t idColumn = table.columns.size() - 1;
