@@ -33,6 +33,9 @@ def host_time(exe, steps, folder, runs=5):
 
 def ngspice_time(exe, folder, runs=5):
     deck = host(exe, "trace", "--spice").replace(".options", ".options acct", 1)
+    # Batch mode runs nothing without a .print card; a control block runs the
+    # sweep and prints the statistics.
+    deck = deck.rstrip().removesuffix(".end") + ".control\nrun\nrusage everything\n.endc\n.end\n"
     path = os.path.join(folder, "trace.cir")
     with open(path, "w") as f:
         f.write(deck)
