@@ -36,7 +36,7 @@ long double mobility(Profile, bool nChannel, long double tk) {
 }
 
 BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk) {
-    BiasFree r;
+    BiasFree r{0, 0, 0, 0, RelationFailure::None};
     if (!(m.Na / m.Ni > 0)) {
         r.failure = RelationFailure::DopingRatio;
         return r;

@@ -109,11 +109,11 @@ enum class RelationFailure : std::uint8_t {
 // Everything of the relations that depends on the temperature and the model
 // only, not on the bias.
 struct BiasFree {
-    long double Ut = 0;      // bulk potential
-    long double gamma = 0;   // body coefficient
-    long double root2Ut = 0; // sqrt(2 Ut)
-    long double Vt0 = 0;     // zero-bias threshold
-    RelationFailure failure = RelationFailure::None;
+    long double Ut;      // bulk potential
+    long double gamma;   // body coefficient
+    long double root2Ut; // sqrt(2 Ut)
+    long double Vt0;     // zero-bias threshold
+    RelationFailure failure;
 };
 
 // Relations 3 to 7 at the absolute temperature tk. On a failure the values
@@ -122,12 +122,23 @@ BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk);
 
 // Vt = Vt0 + gamma (sqrt(2 Ut + V3) - sqrt(2 Ut)) when V3 > 0, else Vt0;
 // then times the scatter factor. With Ut >= 0 the root always exists.
-inline long double threshold(const BiasFree& r, long double v3, long double scatter) {
-    long double vt = r.Vt0;
+inline long double threshold(long double vt0, long double gamma, long double ut,
+                             long double root2Ut, long double v3, long double scatter) {
+    long double vt = vt0;
     if (v3 > 0) {
-        vt = r.Vt0 + r.gamma * (sqrtl(2 * r.Ut + v3) - r.root2Ut);
+        vt = vt0 + gamma * (sqrtl(2 * ut + v3) - root2Ut);
     }
     return vt * scatter;
+}
+
+inline long double threshold(const BiasFree& r, long double v3, long double scatter) {
+    return threshold(r.Vt0, r.gamma, r.Ut, r.root2Ut, v3, scatter);
+}
+
+// Finite: neither infinite nor NaN (x - x is 0 exactly then; the test
+// needs no 80-bit constant from memory).
+inline bool isFinite80(long double x) {
+    return x - x == 0;
 }
 
 // ---- The editor profile in one call -----------------------------------------

@@ -44,14 +44,9 @@ void reportNoBlock(const wchar_t* exportName, long long component) {
     reportError(text, errors::kNoParameterBlock);
 }
 
-bool passesZeroChecks(const double* p, std::span<const ZeroCheck> checks) {
-    for (const ZeroCheck& check : checks) {
-        if (p[check.slot] == 0) {
-            reportError(check.what, check.error);
-            return false;
-        }
-    }
-    return true;
+bool failsZeroCheck(const ZeroCheck& check) {
+    reportError(check.what, check.error);
+    return false;
 }
 
 } // namespace tarvex::device

@@ -4,7 +4,7 @@
 
 #include "device_relations.h"
 
-#include <span>
+#include <cstddef>
 
 namespace tarvex::device {
 
@@ -25,7 +25,18 @@ struct ZeroCheck {
     int error;
 };
 
-// Reports the first check whose slot of block p is 0; false then.
-bool passesZeroChecks(const double* p, std::span<const ZeroCheck> checks);
+// Reports the check whose slot of block p is 0; false then.
+[[gnu::cold]] bool failsZeroCheck(const ZeroCheck& check);
+
+// The first check whose slot of block p is 0 is reported; false then.
+template <std::size_t Count>
+inline bool passesZeroChecks(const double* p, const ZeroCheck (&checks)[Count]) {
+    for (const ZeroCheck& check : checks) {
+        if (p[check.slot] == 0) {
+            return failsZeroCheck(check);
+        }
+    }
+    return true;
+}
 
 } // namespace tarvex::device

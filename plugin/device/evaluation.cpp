@@ -4,6 +4,7 @@
 #include "device_reports.h"
 #include "element_links.h"
 #include "error_numbers.h"
+#include "extended_access.h"
 #include "host_channel.h"
 #include "parameter_block.h"
 #include "plugin_state.h"
@@ -11,7 +12,6 @@
 #include "thermal_state.h"
 
 #include <cmath>
-#include <optional>
 
 namespace tarvex::device {
 
@@ -32,31 +32,35 @@ constexpr int kDrainCurrentKind = 0;
 constexpr int kLinkCount = 4;
 
 // What one evaluation reads and writes, every entry checked to exist.
+// Filled by resolve() at every call, so no default values.
 struct Target {
-    const RComposant* element = nullptr;
-    const AComposant* component = nullptr;
-    const double* p = nullptr;
-    Extended* temperature = nullptr;    // Par2[k]
-    long double ownVoltage = 0;         // Vm[i1]
-    Extended* current = nullptr;        // Ai[i1]
-    Extended* voltage = nullptr;        // Vi[i1], operations 1 and 2
-    long double previous = 0;           // Par[i1], capacitance elements
-    long double v[kLinkCount + 1] = {}; // V1 to V4 at v[1] to v[4]
-    bool drainCurrent = false;
+    const RComposant* element;
+    const AComposant* component;
+    const double* p;
+    Extended* temperature;         // Par2[k]
+    long double ownVoltage;        // Vm[i1]
+    Extended* current;             // Ai[i1]
+    Extended* voltage;             // Vi[i1], operations 1 and 2
+    const Extended* previous;      // Par[i1], capacitance elements
+    long double v[kLinkCount + 1]; // V1 to V4 at v[1] to v[4]
+    bool drainCurrent;
 };
+
+[[gnu::cold]] bool badCall(const wchar_t* what, long long index) {
+    reportBadCall(kExport, what, index);
+    return false;
+}
 
 // Finds every entry the operation needs; a bad call is reported.
 bool resolve(const EvaluationCall& c, Target& t) {
     t.element = c.R.at(c.i);
     if (t.element == nullptr) {
-        reportBadCall(kExport, L"element", c.i);
-        return false;
+        return badCall(L"element", c.i);
     }
     std::int32_t k = t.element->AffiCompo;
     t.component = c.A.at(k);
     if (t.component == nullptr) {
-        reportBadCall(kExport, L"component", k);
-        return false;
+        return badCall(L"component", k);
     }
     t.p = parameterBlock(*t.component);
     if (t.p == nullptr) {
@@ -65,33 +69,29 @@ bool resolve(const EvaluationCall& c, Target& t) {
     }
     t.temperature = c.Par2.at(k);
     if (t.temperature == nullptr) {
-        reportBadCall(kExport, L"Par2", k);
-        return false;
+        return badCall(L"Par2", k);
     }
     t.drainCurrent = t.element->RDonne[0] == kDrainCurrentKind;
     const Extended* own = c.Vm.at(c.i1);
     t.current = c.Ai.at(c.i1);
     t.voltage = c.Vi.at(c.i1);
-    const Extended* previous = c.Par.at(c.i1);
+    t.previous = c.Par.at(c.i1);
     bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
     if (own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
-        (!t.drainCurrent && previous == nullptr)) {
-        reportBadCall(kExport, L"own entry", c.i1);
-        return false;
+        (!t.drainCurrent && t.previous == nullptr)) {
+        return badCall(L"own entry", c.i1);
     }
     if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
-        reportBadCall(kExport, L"missing result", c.i1);
+        return badCall(L"missing result", c.i1);
+    }
+    t.ownVoltage = loadExtended(*own);
+    if (!linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 1, t.v[1]) ||
+        !linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 2, t.v[2]) ||
+        !linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 3, t.v[3])) {
         return false;
     }
-    t.ownVoltage = own->load();
-    t.previous = t.drainCurrent ? 0 : previous->load();
-    int links = t.drainCurrent ? 3 : kLinkCount;
-    for (int j = 1; j <= links; ++j) {
-        if (!linkedVoltage(kExport, c.R, c.Vm, c.i, j, t.v[j])) {
-            return false;
-        }
-    }
-    return true;
+    t.v[4] = 0;
+    return t.drainCurrent || linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 4, t.v[4]);
 }
 
 // The zero checks, in their order.
@@ -102,96 +102,128 @@ constexpr ZeroCheck kDrainCurrentChecks[] = {{slot::Cox, L"Dp[17]=0", 27},
 constexpr ZeroCheck kCapacitanceChecks[] = {
     {slot::Ni, L"Dpt[22]=0", 21}, {slot::Length, L"Dpt[5]=0", 22}, {slot::Cox, L"Dp[17]=0", 23}};
 
-// The temperature-dependent relations and the threshold at V3.
-const ThermalState* relationsAt(const Target& t, long double& vt) {
-    const ThermalState& s = thermalState(t.p, t.temperature->load());
-    if (s.relations.failure != RelationFailure::None) {
-        reportRelationFailure(kExport, s.relations.failure);
-        return nullptr;
-    }
-    vt = threshold(s.relations, t.v[3], t.p[slot::Scatter]);
-    if (!std::isfinite(vt)) {
-        reportRelationFailure(kExport, RelationFailure::NotFinite);
-        return nullptr;
-    }
-    return &s;
+[[gnu::cold]] bool failed(RelationFailure failure) {
+    reportRelationFailure(kExport, failure);
+    return false;
 }
 
-std::optional<long double> drainCurrent(const Target& t) {
-    const double* p = t.p;
-    if (!passesZeroChecks(p, kDrainCurrentChecks)) {
-        return std::nullopt;
-    }
-    long double vt = 0;
-    const ThermalState* s = relationsAt(t, vt);
-    if (s == nullptr) {
-        return std::nullopt;
-    }
-    long double v1 = t.v[1];
-    long double v2 = t.v[2];
-    if (vt > v2) {
-        return 0.0L; // cut off; Vt = V2 conducts
-    }
-    long double vov = v2 - vt;
-    long double beta = currentFactor(s->mobility, p[slot::Width], p[slot::Length], p[slot::Cox]);
-    long double iq = conductingCurrent(beta, vov, v1, p[slot::Vx], true);
-    // Every overflow or invalid operation of these steps ends in an infinity
-    // or a NaN here (the operands are finite doubles or 80-bit voltages).
-    if (!std::isfinite(iq)) {
-        reportError(L"except", 35);
-        return std::nullopt;
-    }
-    return iq;
+[[gnu::cold]] bool failed(const wchar_t* what, int error) {
+    reportError(what, error);
+    return false;
 }
 
-std::optional<long double> capacitanceCurrent(const Target& t, long double timeStep) {
-    const double* p = t.p;
-    if (!passesZeroChecks(p, kCapacitanceChecks)) {
-        return std::nullopt;
+// What a computation over the kept state gives; it reports nothing itself,
+// as it may run twice (thermal_state.h).
+enum class Outcome : std::uint8_t { Done, Relations, NoCurrent };
+struct Result {
+    long double value;
+    Outcome outcome;
+    RelationFailure failure;
+};
+
+// The threshold at V3 from the state; false when the relations failed or
+// give no finite threshold.
+bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Result& r) {
+    if (v.failure() != RelationFailure::None) {
+        r = {0, Outcome::Relations, v.failure()};
+        return false;
     }
-    long double vt = 0;
-    const ThermalState* s = relationsAt(t, vt);
-    if (s == nullptr) {
-        return std::nullopt;
+    vt = threshold(v[thermal::Vt0], v[thermal::Gamma], v[thermal::Ut], v[thermal::Root2Ut], t.v[3],
+                   t.p[slot::Scatter]);
+    if (!isFinite80(vt)) {
+        r = {0, Outcome::Relations, RelationFailure::NotFinite};
+        return false;
     }
-    long double c0 = p[slot::Cox] * static_cast<long double>(p[slot::Width]) / p[slot::Length];
-    CapacitanceBias bias{t.v[2] - vt, t.v[1], t.v[3], t.v[4], s->relations.Ut};
-    long double c = gateCapacitance(capacitanceKind(t.element->RDonne[0]), c0, bias, 0);
+    return true;
+}
+
+// Reports the failure of a result; false unless it is done.
+bool reported(const Result& r, const wchar_t* noCurrent, int noCurrentError) {
+    switch (r.outcome) {
+    case Outcome::Done:
+        return true;
+    case Outcome::Relations:
+        return failed(r.failure);
+    case Outcome::NoCurrent:
+        return failed(noCurrent, noCurrentError);
+    }
+    return false;
+}
+
+bool drainCurrent(const Target& t, long double& iq) {
+    if (!passesZeroChecks(t.p, kDrainCurrentChecks)) {
+        return false;
+    }
+    Result r = withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
+        Result out{0, Outcome::Done, RelationFailure::None};
+        long double vt;
+        if (!thresholdFrom(v, t, vt, out) || vt > t.v[2]) {
+            return out; // failed, or cut off (Vt = V2 conducts)
+        }
+        out.value = conductingCurrent(v[thermal::Beta], t.v[2] - vt, t.v[1], t.p[slot::Vx], true);
+        // Every overflow or invalid operation of these steps ends in an
+        // infinity or a NaN here (the operands are finite doubles or 80-bit
+        // voltages).
+        if (!isFinite80(out.value)) {
+            out.outcome = Outcome::NoCurrent;
+        }
+        return out;
+    });
+    iq = r.value;
+    return reported(r, L"except", 35);
+}
+
+bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) {
+    if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
+        return false;
+    }
+    Result r = withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
+        Result out{0, Outcome::Done, RelationFailure::None};
+        long double vt;
+        if (thresholdFrom(v, t, vt, out)) {
+            CapacitanceBias bias{t.v[2] - vt, t.v[1], t.v[3], t.v[4], v[thermal::Ut]};
+            out.value =
+                gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
+        }
+        return out;
+    });
+    if (!reported(r, nullptr, 0)) {
+        return false;
+    }
+    long double timeStep = T;
     if (timeStep == 0) {
-        reportError(L"CalCompo: capacitance current with a time step T=0", errors::kZeroTimeStep);
-        return std::nullopt;
+        return failed(L"CalCompo: capacitance current with a time step T=0", errors::kZeroTimeStep);
     }
-    long double iq = (t.ownVoltage - t.previous) * c / timeStep;
-    if (!std::isfinite(iq)) {
-        reportError(L"CalCompo: the capacitance current is not finite", errors::kNonFinite);
-        return std::nullopt;
+    iq = (t.ownVoltage - loadExtended(*t.previous)) * r.value / timeStep;
+    if (!isFinite80(iq)) {
+        return failed(L"CalCompo: the capacitance current is not finite", errors::kNonFinite);
     }
-    return iq;
+    return true;
 }
 
 bool evaluateAndCommit(const EvaluationCall& c) {
-    Target t;
+    Target t; // filled by resolve
     if (!resolve(c, t)) {
         return true;
     }
-    std::optional<long double> iq = t.drainCurrent ? drainCurrent(t) : capacitanceCurrent(t, c.T);
-    if (!iq) {
+    long double iq = 0;
+    if (!(t.drainCurrent ? drainCurrent(t, iq) : capacitanceCurrent(t, *c.T, iq))) {
         return true;
     }
-    t.current->store(*iq);
+    storeExtended(*t.current, iq);
     switch (c.Op) {
     case kOpVoltage:
-        t.voltage->store(t.ownVoltage);
-        c.iq->store(t.ownVoltage);
+        storeExtended(*t.voltage, t.ownVoltage);
+        storeExtended(*c.iq, t.ownVoltage);
         break;
     case kOpCurrent:
-        t.voltage->store(t.ownVoltage);
-        c.iq->store(*iq);
+        storeExtended(*t.voltage, t.ownVoltage);
+        storeExtended(*c.iq, iq);
         break;
     default: // kOpCommit
-        c.iq->store(*iq);
+        storeExtended(*c.iq, iq);
         if (t.drainCurrent) {
-            CommittedPoint point{t.ownVoltage, t.current->load(), t.v[2], c.Ta};
+            CommittedPoint point{t.ownVoltage, loadExtended(*t.current), t.v[2], *c.Ta};
             checkDestruction(t.p, *t.component, point, *t.temperature, c.Ano, c.N);
             *c.Ok = kDeviceCommitted;
         } else {
@@ -214,7 +246,7 @@ bool CalCompo(const EvaluationCall& c) {
     case kOpClear3:
     case kOpClear4:
         if (c.iq != nullptr) {
-            c.iq->store(0);
+            storeExtended(*c.iq, 0);
         }
         return false;
     case kOpStatus:

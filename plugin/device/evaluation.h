@@ -25,10 +25,12 @@ struct EvaluationCall {
     std::int32_t i1 = 0; // the element's own entry in Ai, Vi, Vm and Par
     HostArray<Extended> Par;
     HostArray<Extended> Par2; // device temperatures, degrees C, by component
-    long double Ta = 0;       // ambient temperature, degrees C
-    long double T = 0;        // time step
-    wchar_t* Ano = nullptr;   // destruction messages are appended here
-    std::int32_t N = 0;       // the longest text Ano may hold
+    // The two 80-bit arguments in place, loaded only by the operations that
+    // use them (a host writes them as three words: an early load would stall).
+    const long double* Ta = nullptr; // ambient temperature, degrees C
+    const long double* T = nullptr;  // time step
+    wchar_t* Ano = nullptr;          // destruction messages are appended here
+    std::int32_t N = 0;              // the longest text Ano may hold
     std::int16_t* Ok = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "device_reports.h"
 #include "element_links.h"
+#include "extended_access.h"
 #include "parameter_block.h"
 #include "plugin_lock.h"
 #include "plugin_state.h"
@@ -44,34 +45,34 @@ void clearRecord(std::uint8_t* record) {
 }
 
 // The relations at the device temperature and the threshold at V3; a
-// failure is reported and gives nullptr.
-const ThermalState* relationsAt(const double* p, long double celsius, long double v3,
-                                long double& vt) {
-    const ThermalState& s = thermalState(p, celsius);
+// failure is reported.
+bool relationsAt(const double* p, const Extended& celsius, long double v3, ThermalState& s,
+                 long double& vt) {
+    s = thermalState(p, celsius);
     RelationFailure failure = s.relations.failure;
     if (failure == RelationFailure::None) {
         vt = threshold(s.relations, v3, p[slot::Scatter]);
-        if (!std::isfinite(vt)) {
+        if (!isFinite80(vt)) {
             failure = RelationFailure::NotFinite;
         }
     }
     if (failure != RelationFailure::None) {
         reportRelationFailure(kExport, failure);
-        return nullptr;
+        return false;
     }
-    return &s;
+    return true;
 }
 
 // The drain-current element's resistance value |V1 - Vov| / Id (0.01 when
 // cut off or without current); nothing is written when a check fails.
-void resistanceValue(const double* p, long double celsius, const long double* v,
+void resistanceValue(const double* p, const Extended& celsius, const long double* v,
                      std::uint8_t* record) {
     if (!passesZeroChecks(p, kResistanceChecks)) {
         return;
     }
+    ThermalState s;
     long double vt = 0;
-    const ThermalState* s = relationsAt(p, celsius, v[3], vt);
-    if (s == nullptr) {
+    if (!relationsAt(p, celsius, v[3], s, vt)) {
         return;
     }
     if (vt > v[2]) {
@@ -79,10 +80,9 @@ void resistanceValue(const double* p, long double celsius, const long double* v,
         return;
     }
     long double vov = v[2] - vt;
-    long double beta = currentFactor(s->mobility, p[slot::Width], p[slot::Length], p[slot::Cox]);
     bool modulate = p[slot::Vx] != 0; // here 0 means no modulation, not an error
-    long double id = conductingCurrent(beta, vov, v[1], p[slot::Vx], modulate);
-    if (!std::isfinite(id)) {
+    long double id = conductingCurrent(s.beta, vov, v[1], p[slot::Vx], modulate);
+    if (!isFinite80(id)) {
         id = 0; // a floating-point failure: no current, without a message
     }
     double value = id == 0 ? kOpenChannel : static_cast<double>(std::fabs(v[1] - vov) / id);
@@ -90,17 +90,15 @@ void resistanceValue(const double* p, long double celsius, const long double* v,
 }
 
 // A gate-capacitance element's capacitance (1e-20 when a check fails).
-void capacitanceValue(const double* p, long double celsius, const long double* v, double data0,
+void capacitanceValue(const double* p, const Extended& celsius, const long double* v, double data0,
                       std::uint8_t* record) {
     const long double floor = kCapacitanceFloor;
     long double c = floor;
+    ThermalState s;
     long double vt = 0;
-    const ThermalState* s = nullptr;
-    if (passesZeroChecks(p, kCapacitanceChecks) &&
-        (s = relationsAt(p, celsius, v[3], vt)) != nullptr) {
-        long double c0 = p[slot::Cox] * static_cast<long double>(p[slot::Width]) / p[slot::Length];
-        CapacitanceBias bias{v[2] - vt, v[1], v[3], v[4], s->relations.Ut};
-        c = gateCapacitance(capacitanceKind(data0), c0, bias, floor);
+    if (passesZeroChecks(p, kCapacitanceChecks) && relationsAt(p, celsius, v[3], s, vt)) {
+        CapacitanceBias bias{v[2] - vt, v[1], v[3], v[4], s.relations.Ut};
+        c = gateCapacitance(capacitanceKind(data0), s.c0, bias, floor);
     }
     put(record, opera::Capacitance, static_cast<double>(c));
 }
@@ -139,14 +137,14 @@ bool CalOpera(const OperaCall& c) {
     bool drainCurrent = element->RDonne[0] == 0;
     long double v[kLinkCount + 1] = {};
     for (int j = 1; j <= (drainCurrent ? 3 : kLinkCount); ++j) {
-        if (!linkedVoltage(kExport, c.R, c.Vm, c.i, j, v[j])) {
+        if (!linkedVoltage(kExport, *element, c.R, c.Vm, c.i, j, v[j])) {
             return false;
         }
     }
     if (drainCurrent) {
-        resistanceValue(p, temperature->load(), v, c.record);
+        resistanceValue(p, *temperature, v, c.record);
     } else {
-        capacitanceValue(p, temperature->load(), v, element->RDonne[0], c.record);
+        capacitanceValue(p, *temperature, v, element->RDonne[0], c.record);
     }
     return false;
 }

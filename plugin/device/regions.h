@@ -12,6 +12,11 @@ inline long double currentFactor(long double mu, double width, double length, do
     return mu * (width / static_cast<long double>(length)) * cox;
 }
 
+// C0 = Cox l / L.
+inline long double capacitanceScale(double cox, double width, double length) {
+    return cox * static_cast<long double>(width) / length;
+}
+
 // The drain current of a conducting channel (Vov = V2 - Vt >= 0): linear
 // when Vov > V1, saturated otherwise, with the channel-length modulation of
 // Vx unless `modulate` is false.
@@ -86,7 +91,7 @@ inline long double gateCapacitance(int m, long double c0, const CapacitanceBias&
             c = -c0 * vov / (2 * b.ut);
         }
     }
-    return std::isfinite(c) ? c : floor;
+    return isFinite80(c) ? c : floor;
 }
 
 } // namespace tarvex::device

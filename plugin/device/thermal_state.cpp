@@ -1,61 +1,75 @@
 #include "thermal_state.h"
 
+#include "extended_access.h"
 #include "parameter_block.h"
-
-#include <cstdint>
-#include <cstring>
+#include "regions.h"
 
 namespace tarvex::device {
 
+namespace thermal {
+
+static_assert(kKeySlots[0] == slot::Channel && kKeySlots[1] == slot::Na &&
+              kKeySlots[2] == slot::Wi && kKeySlots[3] == slot::Width &&
+              kKeySlots[4] == slot::Length && kKeySlots[5] == slot::EpsR &&
+              kKeySlots[6] == slot::Cox && kKeySlots[7] == slot::Wm && kKeySlots[8] == slot::Xs &&
+              kKeySlots[9] == slot::Nox && kKeySlots[10] == slot::Ni);
+
+Entry entries[kEntries];
+
 namespace {
 
-// The slots the state is computed from, and the temperature.
-constexpr int kKeySlots[] = {slot::Channel, slot::Na, slot::Wi,  slot::EpsR, slot::Cox,
-                             slot::Wm,      slot::Xs, slot::Nox, slot::Ni};
-constexpr int kKeySlotCount = sizeof kKeySlots / sizeof kKeySlots[0];
-
-// The exact bits of the inputs, compared byte for byte: -0 and +0, or two
-// NaNs, are different keys. No padding, so nothing unset takes part.
-constexpr std::size_t kCelsiusBytes = 10;
-struct Key {
-    std::uint8_t bytes[kKeySlotCount * sizeof(double) + kCelsiusBytes];
-    bool operator==(const Key& other) const {
-        return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
-    }
-};
-
-Key keyOf(const double* p, long double celsius) {
-    Key k;
-    for (int n = 0; n < kKeySlotCount; ++n) {
-        std::memcpy(k.bytes + n * sizeof(double), p + kKeySlots[n], sizeof(double));
-    }
-    std::memcpy(k.bytes + kKeySlotCount * sizeof(double), &celsius, kCelsiusBytes);
-    return k;
+void writeValue(Value& v, long double x) {
+    asm volatile("fstpt %0" : "=m"(v.v) : "t"(x) : "st", "memory");
 }
 
-struct Entry {
-    bool valid = false;
-    Key key{};
-    ThermalState state;
-};
+void fill(Value* values, const ThermalState& s) {
+    writeValue(values[Tk], s.tk);
+    writeValue(values[Ut], s.relations.Ut);
+    writeValue(values[Gamma], s.relations.gamma);
+    writeValue(values[Root2Ut], s.relations.root2Ut);
+    writeValue(values[Vt0], s.relations.Vt0);
+    writeValue(values[Mobility], s.mobility);
+    writeValue(values[Beta], s.beta);
+    writeValue(values[C0], s.c0);
+}
 
-// A few entries, chosen by block address, so that the transistors of one
-// circuit do not evict each other at every call.
-constexpr unsigned kEntries = 8;
-struct Cache {
-    Entry entries[kEntries];
-};
-constinit thread_local Cache cache{}; // every entry invalid
-
-unsigned entryFor(const double* p) {
-    auto a = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-    return ((a >> 3) ^ (a >> 9) ^ (a >> 15)) % kEntries;
+// Keeps the state unless another thread is writing the entry.
+void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState& s) {
+    std::uint32_t before = e.sequence.load(std::memory_order_relaxed);
+    if ((before & 1) != 0 ||
+        !e.sequence.compare_exchange_strong(before, before + 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+        return;
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int w = 0; w < kKeyWords; ++w) {
+        e.key[w].store(keyWord(p, celsius, w), std::memory_order_relaxed);
+    }
+    e.failure.store(static_cast<std::uint32_t>(s.relations.failure), std::memory_order_relaxed);
+    fill(e.values, s);
+    std::uint32_t after = before + 2 == 0 ? 2 : before + 2; // never back to "empty"
+    e.sequence.store(after, std::memory_order_release);
 }
 
 } // namespace
 
+void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
+    ThermalState s = computeThermalState(p, loadExtended(celsius));
+    fill(fresh.values, s);
+    fresh.failure = s.relations.failure;
+    unsigned place = placeOf(p, celsius);
+    Entry& first = entries[place];
+    Entry& second = entries[place ^ 1];
+    // The less used of the two places gives way.
+    bool firstLessUsed = first.sequence.load(std::memory_order_relaxed) <=
+                         second.sequence.load(std::memory_order_relaxed);
+    keep(firstLessUsed ? first : second, p, celsius, s);
+}
+
+} // namespace thermal
+
 ThermalState computeThermalState(const double* p, long double celsius) {
-    ThermalState s;
+    ThermalState s{};
     s.tk = absoluteTemperature(celsius);
     DeviceModel m;
     m.Na = p[slot::Na];
@@ -68,18 +82,9 @@ ThermalState computeThermalState(const double* p, long double celsius) {
     m.Ni = p[slot::Ni];
     s.relations = biasFreeRelations(Profile::Solver, m, s.tk);
     s.mobility = mobility(Profile::Solver, p[slot::Channel] == kNChannel, s.tk);
+    s.beta = currentFactor(s.mobility, p[slot::Width], p[slot::Length], p[slot::Cox]);
+    s.c0 = capacitanceScale(p[slot::Cox], p[slot::Width], p[slot::Length]);
     return s;
-}
-
-const ThermalState& thermalState(const double* p, long double celsius) {
-    Key key = keyOf(p, celsius);
-    Entry& e = cache.entries[entryFor(p)];
-    if (!e.valid || !(e.key == key)) {
-        e.state = computeThermalState(p, celsius);
-        e.key = key;
-        e.valid = true;
-    }
-    return e.state;
 }
 
 } // namespace tarvex::device

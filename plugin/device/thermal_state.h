@@ -1,26 +1,206 @@
 // The part of the solver's device relations that depends only on the device
-// temperature and the model slots (the logarithm, the power and the roots),
-// kept per thread for the blocks evaluated last. A cached state is used only
-// when every input it was computed from is bit for bit the same, so a hit
-// gives exactly what a fresh computation gives, whatever the host rewrote.
+// temperature and the model slots (the logarithm, the power, the roots and
+// the current factor), kept for the blocks evaluated last. A kept state is
+// used only when every input it was computed from is bit for bit the same,
+// so it gives exactly what a fresh computation gives, whatever the host
+// rewrote meanwhile.
+//
+// The store is shared by all threads without a lock (CalCompo takes none):
+// each entry is a sequence lock. A reader computes with the entry's values
+// in place and keeps the result only when the entry did not change while it
+// read them; otherwise, and when no entry holds its inputs, it computes the
+// state afresh (and keeps it, unless another thread is writing the entry).
 #pragma once
 
 #include "device_relations.h"
+#include "host_records.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 
 namespace tarvex::device {
 
+// No default values: filled at every computation.
 struct ThermalState {
-    long double tk = 0;       // absolute temperature, rounded to 32 bits
-    BiasFree relations;       // Ut, gamma, sqrt(2 Ut), Vt0 and their failure
-    long double mobility = 0; // at tk, by the channel of slot 0
+    long double tk;       // absolute temperature, rounded to 32 bits
+    BiasFree relations;   // Ut, gamma, sqrt(2 Ut), Vt0 and their failure
+    long double mobility; // at tk, by the channel of slot 0
+    long double beta;     // current factor mu (l / L) Cox
+    long double c0;       // capacitance scale Cox l / L
 };
 
-// The state of parameter block `p` at `celsius`; computed afresh when the
-// thread has no state for exactly these inputs. The reference stays valid
-// until the thread's next call.
-const ThermalState& thermalState(const double* p, long double celsius);
-
-// The same without the cache, for comparison.
+// The state computed afresh.
 ThermalState computeThermalState(const double* p, long double celsius);
+
+namespace thermal {
+
+enum ValueIndex { Tk, Ut, Gamma, Root2Ut, Vt0, Mobility, Beta, C0, ValueCount };
+
+// An 80-bit value on its own 16 bytes: never split across cache lines.
+struct alignas(16) Value {
+    Extended v;
+};
+
+// The state's values, each loaded by one x87 instruction where it is used
+// (in asm: the kept values may be rewritten by another thread meanwhile,
+// which the sequence check then catches).
+class View {
+  public:
+    View() = default;
+    View(const Value* values, RelationFailure failure) : values_(values), failure_(failure) {}
+    long double operator[](ValueIndex n) const {
+        long double x;
+        asm("fldt %1" : "=t"(x) : "m"(values_[n].v));
+        return x;
+    }
+    RelationFailure failure() const { return failure_; }
+
+  private:
+    const Value* values_ = nullptr;
+    RelationFailure failure_ = RelationFailure::None;
+};
+
+// A state computed afresh, laid out as a view reads it.
+struct Fresh {
+    Value values[ValueCount];
+    RelationFailure failure;
+    View view() const { return View(values, failure); }
+};
+
+// The slots the state is computed from; the temperature comes last.
+constexpr int kKeySlots[] = {0, 1, 2, 3, 5, 6, 17, 19, 20, 21, 22}; // parameter_block.h
+constexpr int kKeySlotCount = sizeof kKeySlots / sizeof kKeySlots[0];
+// The exact bits of the inputs as 32-bit words, the temperature's ten bytes
+// in the last three (its two padding bytes 0): -0 and +0, or two NaNs, are
+// different keys.
+constexpr int kTemperatureWord = 2 * kKeySlotCount;
+constexpr int kKeyWords = kTemperatureWord + 3;
+
+inline std::uint32_t wordAt(const void* p, int byte) {
+    std::uint32_t w;
+    std::memcpy(&w, static_cast<const std::uint8_t*>(p) + byte, sizeof w);
+    return w;
+}
+
+inline std::uint32_t keyWord(const double* p, const Extended& celsius, int w) {
+    if (w < kTemperatureWord) {
+        return wordAt(p + kKeySlots[w / 2], 4 * (w % 2));
+    }
+    if (w < kKeyWords - 1) {
+        return wordAt(celsius.bytes, 4 * (w - kTemperatureWord));
+    }
+    std::uint16_t top;
+    std::memcpy(&top, celsius.bytes + 8, sizeof top);
+    return top;
+}
+
+// One entry, a sequence lock: the sequence is even while the entry is
+// stable, odd while a writer fills it, 0 before it ever held a state. The
+// key words and the failure are atomics; the 80-bit values are read and
+// written only by single x87 instructions in asm, so that no C++ access
+// races, and a reader uses them only when the sequence did not change
+// around its reads.
+struct Entry {
+    std::atomic<std::uint32_t> sequence{0};
+    std::atomic<std::uint32_t> key[kKeyWords] = {};
+    std::atomic<std::uint32_t> failure{0};
+    Value values[ValueCount] = {};
+};
+
+// Entries chosen by the key itself, two places for each key: blocks of one
+// model at one temperature share an entry, and a few models at a few
+// temperatures do not evict each other at every call.
+constexpr unsigned kEntries = 32;
+extern Entry entries[kEntries];
+
+// From the words that differ most between blocks and temperatures: the
+// temperature and the upper halves of channel, Na, Cox, Nox and Ni.
+inline unsigned placeOf(const double* p, const Extended& celsius) {
+    std::uint32_t h = keyWord(p, celsius, kTemperatureWord) ^
+                      keyWord(p, celsius, kTemperatureWord + 1) ^
+                      keyWord(p, celsius, kTemperatureWord + 2) ^ keyWord(p, celsius, 1) ^
+                      keyWord(p, celsius, 3) ^ keyWord(p, celsius, 13) ^ keyWord(p, celsius, 19) ^
+                      keyWord(p, celsius, 21);
+    return ((h * 0x9E3779B1u) >> 27) & (kEntries - 1);
+}
+
+inline bool holds(const Entry& e, const double* p, const Extended& celsius,
+                  std::uint32_t& sequence) {
+    sequence = e.sequence.load(std::memory_order_acquire);
+    if (sequence == 0 || (sequence & 1) != 0) {
+        return false;
+    }
+    // All words, then one test: a hit (the common case) compares them all anyway.
+    std::uint32_t difference = 0;
+#pragma GCC unroll 32
+    for (int w = 0; w < kKeyWords; ++w) {
+        difference |= e.key[w].load(std::memory_order_relaxed) ^ keyWord(p, celsius, w);
+    }
+    return difference == 0;
+}
+
+// An open read of a kept state.
+struct Reading {
+    const Entry* entry = nullptr;
+    std::uint32_t sequence = 0;
+};
+
+// Finds the entry that holds exactly these inputs; false when none does.
+inline bool beginRead(const double* p, const Extended& celsius, Reading& reading, View& view) {
+    unsigned place = placeOf(p, celsius);
+    for (unsigned candidate : {place, place ^ 1}) {
+        const Entry& e = entries[candidate];
+        if (holds(e, p, celsius, reading.sequence)) {
+            reading.entry = &e;
+            view = View(e.values,
+                        static_cast<RelationFailure>(e.failure.load(std::memory_order_relaxed)));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the entry stayed as it was since beginRead.
+inline bool endRead(const Reading& reading) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return reading.entry->sequence.load(std::memory_order_relaxed) == reading.sequence;
+}
+
+// Computes the state and keeps it.
+void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh);
+
+} // namespace thermal
+
+// use(view) with the state of block `p` at the temperature `celsius` (an
+// entry of the host's temperature vector). `use` must only compute: it may
+// run twice.
+template <typename Use> auto withThermalState(const double* p, const Extended& celsius, Use&& use) {
+    thermal::Reading reading;
+    thermal::View view;
+    if (thermal::beginRead(p, celsius, reading, view)) {
+        auto result = use(view);
+        if (thermal::endRead(reading)) {
+            return result;
+        }
+    }
+    thermal::Fresh fresh;
+    thermal::computeAndKeep(p, celsius, fresh);
+    return use(fresh.view());
+}
+
+// The whole state through the store (for tests and the operating point).
+inline ThermalState thermalState(const double* p, const Extended& celsius) {
+    return withThermalState(p, celsius, [](const thermal::View& v) {
+        ThermalState s;
+        s.tk = v[thermal::Tk];
+        s.relations = {v[thermal::Ut], v[thermal::Gamma], v[thermal::Root2Ut], v[thermal::Vt0],
+                       v.failure()};
+        s.mobility = v[thermal::Mobility];
+        s.beta = v[thermal::Beta];
+        s.c0 = v[thermal::C0];
+        return s;
+    });
+}
 
 } // namespace tarvex::device

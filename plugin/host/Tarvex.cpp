@@ -4,6 +4,7 @@
 #include "catalogue.h"
 #include "creation.h"
 #include "evaluation.h"
+#include "evaluation_guard.h"
 #include "expansion.h"
 #include "export_guard.h"
 #include "host_array.h"
@@ -257,7 +258,8 @@ __stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef a, PTRcRef r, std::uin
                                 TIRef vm, std::int32_t i1, TIRef par, TIRef par2, long double,
                                 long double ta, long double t, std::uint32_t, wchar_t* ano,
                                 std::int32_t n, TARef, std::int16_t* ok, PTPaRef, std::int32_t) {
-    return guarded(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+    // The solver calls this for every element at every iteration: a lighter guard.
+    return device::guardedEvaluation(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
         device::EvaluationCall call;
         call.Op = low16(op);
         call.A = HostArray<AComposant>::fromRef(a);
@@ -271,8 +273,8 @@ __stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef a, PTRcRef r, std::uin
         call.i1 = i1;
         call.Par = HostArray<Extended>::fromRef(par);
         call.Par2 = HostArray<Extended>::fromRef(par2);
-        call.Ta = ta;
-        call.T = t;
+        call.Ta = &ta;
+        call.T = &t;
         call.Ano = ano;
         call.N = n;
         call.Ok = ok;

@@ -148,6 +148,10 @@ TEST(EditorProfile, AFailedStepIsZeroAndTheNextUsesIt) {
 
 // ---- The cache ---------------------------------------------------------------------
 
+ThermalState cached(const double* p, long double celsius) {
+    return thermalState(p, Extended::of(celsius));
+}
+
 bool sameState(const ThermalState& a, const ThermalState& b) {
     auto same = [](long double x, long double y) { return std::memcmp(&x, &y, 10) == 0; };
     return same(a.tk, b.tk) && same(a.relations.Ut, b.relations.Ut) &&
@@ -171,8 +175,7 @@ TEST(ThermalCache, EveryKeyInputIsSeen) {
                 block()[static_cast<std::size_t>(s)] * (1 + (random() % 100) / 1000.0);
         }
         long double celsius = (random() % 3 == 0) ? 25 : 25 + (random() % 50) / 7.0L;
-        ASSERT_TRUE(
-            sameState(thermalState(p.data(), celsius), computeThermalState(p.data(), celsius)))
+        ASSERT_TRUE(sameState(cached(p.data(), celsius), computeThermalState(p.data(), celsius)))
             << "run " << run;
     }
 }
@@ -180,12 +183,12 @@ TEST(ThermalCache, EveryKeyInputIsSeen) {
 TEST(ThermalCache, TheTemperatureByItsBits) {
     std::vector<double> p = block();
     long double t = 25;
-    const ThermalState& a = thermalState(p.data(), t);
+    ThermalState a = cached(p.data(), t);
     long double tk = a.tk;
     long double next = std::nextafter(t, 30.0L); // the same 32-bit TK, another key
-    EXPECT_TRUE(sameState(thermalState(p.data(), next), computeThermalState(p.data(), next)));
-    EXPECT_EQ(thermalState(p.data(), t).tk, tk);
-    EXPECT_TRUE(sameState(thermalState(p.data(), -0.0L), computeThermalState(p.data(), -0.0L)));
+    EXPECT_TRUE(sameState(cached(p.data(), next), computeThermalState(p.data(), next)));
+    EXPECT_EQ(cached(p.data(), t).tk, tk);
+    EXPECT_TRUE(sameState(cached(p.data(), -0.0L), computeThermalState(p.data(), -0.0L)));
 }
 
 TEST(ThermalCache, TwoThreadsAtOnce) {
@@ -208,7 +211,7 @@ TEST(ThermalCache, TwoThreadsAtOnce) {
         ok = true;
         for (int k = 0; k < 200000; ++k) {
             const Job& j = jobs[static_cast<std::size_t>(first + (k % 2))];
-            if (!sameState(thermalState(j.p, j.celsius), j.expected)) {
+            if (!sameState(cached(j.p, j.celsius), j.expected)) {
                 ok = false;
                 return;
             }
