@@ -5,6 +5,8 @@
 #include "device_fixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 using namespace device_test;
 
@@ -315,9 +317,11 @@ TEST_F(Evaluate, ACapacitanceOverflowUnderAPascalHostsControlWordStaysInside) {
     const std::uint16_t hostControl = controlWord();
     Evaluation r = calCompo(circuit, 2, kGateDrain, 1e-3L);
     std::uint16_t after = controlWord();
+    std::uint16_t trapping = statusWord() & ~after & 0x3F;
     loadControlWord(saved);
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(after, hostControl);
+    EXPECT_EQ(trapping, 0) << "no flag left that the host's control word unmasks";
     EXPECT_LE(relativeError(r.iq, 500 * kFloor), kTight);
 }
 
@@ -344,6 +348,50 @@ TEST_F(Evaluate, AHostRewriteOfTheBlockIsSeenAtOnce) {
     EXPECT_EQ(after.iq, fresh.iq) << "bit for bit";
     slot(21) = 1e14;
     EXPECT_EQ(calCompo(circuit, 2, kDrainCurrent).iq, before.iq);
+}
+
+TEST_F(Evaluate, TwoThreadsEvaluateAtOnce) {
+    // Each thread works on a circuit of its own and runs through eight
+    // temperatures, so that the kept relations are rewritten all the time
+    // while the other thread reads them. Every current must be the one
+    // computed beforehand by a single thread.
+    Circuit other(2, 10);
+    other.placeTransistor(kComponent, nChannelModel());
+    std::uint16_t cursor = 0;
+    std::uint16_t counter = 0;
+    ASSERT_TRUE(initParCompo(other, kComponent, cursor, counter));
+    other.numberBranches();
+    other.block(kComponent)[21] = 3e14;
+    bias(0.5, 3, 0.25);
+    other.setVm(kDrainCurrent, 4);
+    other.setVm(kGateSource, 2.5);
+    constexpr int kTemperatures = 8;
+    long double expected[2][kTemperatures];
+    Circuit* circuits[2] = {&circuit, &other};
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < kTemperatures; ++k) {
+            circuits[c]->Par2()[kComponent].store(20 + 7 * k + 3 * c);
+            expected[c][k] = calCompo(*circuits[c], 2, kDrainCurrent).iq;
+        }
+    }
+    int mismatches[2] = {0, 0};
+    auto run = [&](int c) {
+        for (int n = 0; n < 20000; ++n) {
+            int k = (n * 5 + c) % kTemperatures;
+            circuits[c]->Par2()[kComponent].store(20 + 7 * k + 3 * c);
+            Evaluation r = calCompo(*circuits[c], 2, kDrainCurrent);
+            if (r.failed || std::memcmp(&r.iq, &expected[c][k], 10) != 0) {
+                ++mismatches[c];
+            }
+        }
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
+    EXPECT_NE(expected[0][0], expected[0][1]);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // values worked out independently (reference_values.py), their failures,
 // and the per-thread cache giving exactly what a fresh computation gives.
 #include "device_relations.h"
+#include "element_links.h"
 #include "thermal_state.h"
 
 #include <gtest/gtest.h>
@@ -192,8 +193,9 @@ TEST(ThermalCache, TheTemperatureByItsBits) {
 }
 
 TEST(ThermalCache, TwoThreadsAtOnce) {
-    // Each thread alternates two blocks at its own temperatures; every state
-    // must equal the one computed beforehand.
+    // Each thread runs through its own blocks at eight temperatures: sixteen
+    // keys for the store's places, rewritten all the time while the other
+    // thread reads them. Every state must equal the one computed beforehand.
     std::vector<double> p1 = block();
     std::vector<double> p2 = block();
     p2[21] = 1e16;
@@ -202,29 +204,62 @@ TEST(ThermalCache, TwoThreadsAtOnce) {
         long double celsius;
         ThermalState expected;
     };
-    std::vector<Job> jobs = {
-        {p1.data(), 25, {}}, {p2.data(), 60, {}}, {p1.data(), 90, {}}, {p2.data(), -10, {}}};
+    std::vector<Job> jobs;
+    for (int k = 0; k < 8; ++k) {
+        jobs.push_back({p1.data(), 10.0L + 9 * k, {}});
+        jobs.push_back({p2.data(), 13.0L + 9 * k, {}});
+    }
     for (Job& j : jobs) {
         j.expected = computeThermalState(j.p, j.celsius);
     }
-    auto run = [&](int first, bool& ok) {
-        ok = true;
-        for (int k = 0; k < 200000; ++k) {
-            const Job& j = jobs[static_cast<std::size_t>(first + (k % 2))];
+    auto run = [&](int first, int& mismatches) {
+        mismatches = 0;
+        for (int k = 0; k < 100000; ++k) {
+            const Job& j = jobs[static_cast<std::size_t>(first + 2 * ((k * 3) % 8))];
             if (!sameState(cached(j.p, j.celsius), j.expected)) {
-                ok = false;
-                return;
+                ++mismatches;
             }
         }
     };
-    bool ok1 = false;
-    bool ok2 = false;
-    std::thread a(run, 0, std::ref(ok1));
-    std::thread b(run, 2, std::ref(ok2));
+    int m1 = -1;
+    int m2 = -1;
+    std::thread a(run, 0, std::ref(m1));
+    std::thread b(run, 1, std::ref(m2));
     a.join();
     b.join();
-    EXPECT_TRUE(ok1);
-    EXPECT_TRUE(ok2);
+    EXPECT_EQ(m1, 0);
+    EXPECT_EQ(m2, 0);
+}
+
+// ---- Link offsets --------------------------------------------------------------
+
+TEST(LinkOffsets, WholeNumbersFromTheirBits) {
+    const std::pair<double, std::int32_t> whole[] = {{0.0, 0},
+                                                     {-0.0, 0},
+                                                     {1.0, 1},
+                                                     {-7.0, -7},
+                                                     {6.0, 6},
+                                                     {-1.0, -1},
+                                                     {536870912.0, 536870912},
+                                                     {-1073741823.0, -1073741823}};
+    for (const auto& [x, n] : whole) {
+        std::int32_t got = 12345;
+        EXPECT_TRUE(wholeNumber(x, got)) << x;
+        EXPECT_EQ(got, n) << x;
+    }
+    for (double x : {0.5, -2.5, 1e-300, 4.9e-324, 1073741824.0, 3e9, 1.0000000000000002,
+                     static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        std::int32_t got = 12345;
+        EXPECT_FALSE(wholeNumber(x, got)) << x;
+    }
+}
+
+TEST(LinkOffsets, OtherOffsetsRoundToNearestTiesToEven) {
+    const std::pair<double, std::int32_t> cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},  {-2.5, -2},
+                                                     {-3.5, -4}, {2.4999, 2}, {-0.6, -1}};
+    for (const auto& [x, n] : cases) {
+        EXPECT_EQ(nearestInteger(x), n) << x;
+    }
 }
 
 } // namespace
