@@ -8,12 +8,6 @@ namespace tarvex::device {
 
 namespace thermal {
 
-static_assert(kKeySlots[0] == slot::Channel && kKeySlots[1] == slot::Na &&
-              kKeySlots[2] == slot::Wi && kKeySlots[3] == slot::Width &&
-              kKeySlots[4] == slot::Length && kKeySlots[5] == slot::EpsR &&
-              kKeySlots[6] == slot::Cox && kKeySlots[7] == slot::Wm && kKeySlots[8] == slot::Xs &&
-              kKeySlots[9] == slot::Nox && kKeySlots[10] == slot::Ni);
-
 Entry entries[kEntries];
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "device_relations.h"
 #include "host_records.h"
+#include "parameter_block.h"
 
 #include <atomic>
 #include <cstdint>
@@ -69,7 +70,9 @@ struct Fresh {
 };
 
 // The slots the state is computed from; the temperature comes last.
-constexpr int kKeySlots[] = {0, 1, 2, 3, 5, 6, 17, 19, 20, 21, 22}; // parameter_block.h
+constexpr int kKeySlots[] = {slot::Channel, slot::Na,   slot::Wi,  slot::Width,
+                             slot::Length,  slot::EpsR, slot::Cox, slot::Wm,
+                             slot::Xs,      slot::Nox,  slot::Ni};
 constexpr int kKeySlotCount = sizeof kKeySlots / sizeof kKeySlots[0];
 // The exact bits of the inputs as 32-bit words, the temperature's ten bytes
 // in the last three (its two padding bytes 0): -0 and +0, or two NaNs, are
