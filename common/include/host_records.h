@@ -12,15 +12,17 @@ static_assert(sizeof(wchar_t) == 2, "host text is UTF-16");
 static_assert(sizeof(long double) == 12, "80-bit floats travel in 12-byte slots");
 
 // An 80-bit extended float as it lies in a host array (10 bytes, no padding).
+// Read and written with one x87 load or store: a copy of ten bytes followed by
+// an 80-bit load stalls the processor longer than an evaluation's arithmetic.
 struct Extended {
     std::uint8_t bytes[10];
 
     long double load() const {
-        long double value = 0;
-        std::memcpy(&value, bytes, sizeof bytes);
+        long double value;
+        asm("fldt %1" : "=t"(value) : "m"(*this));
         return value;
     }
-    void store(long double value) { std::memcpy(bytes, &value, sizeof bytes); }
+    void store(long double value) { asm("fstpt %0" : "=m"(*this) : "t"(value) : "st"); }
     static Extended of(long double value) {
         Extended e{};
         e.store(value);

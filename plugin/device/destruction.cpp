@@ -1,6 +1,5 @@
 #include "destruction.h"
 
-#include "extended_access.h"
 #include "number_pattern.h"
 #include "parameter_block.h"
 #include "strings.h"
@@ -68,7 +67,7 @@ void checkDestruction(const double* p, const AComposant& component, const Commit
         note(text::DestroyedV, point.gate);
     }
     long double heated = power * p[slot::ThermalResistance] + point.ambient;
-    storeExtended(temperature, heated);
+    temperature.store(heated);
     if (exceeded(slot::TemperatureLimit, heated)) {
         note(text::DestroyedTp, heated);
     }

@@ -3,7 +3,6 @@
 // Inline: every evaluation follows three or four of them.
 #pragma once
 
-#include "extended_access.h"
 #include "host_array.h"
 #include "host_records.h"
 
@@ -82,7 +81,7 @@ inline bool linkedVoltage(const wchar_t* exportName, const RComposant& self,
         reportBadLink(exportName, L"Vm", indice);
         return false;
     }
-    v = loadExtended(vm.data()[indice]);
+    v = vm.data()[indice].load();
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "device_reports.h"
 #include "element_links.h"
 #include "error_numbers.h"
-#include "extended_access.h"
 #include "host_channel.h"
 #include "parameter_block.h"
 #include "plugin_state.h"
@@ -84,7 +83,7 @@ bool resolve(const EvaluationCall& c, Target& t) {
     if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
         return badCall(L"missing result", c.i1);
     }
-    t.ownVoltage = loadExtended(*own);
+    t.ownVoltage = own->load();
     if (!linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 1, t.v[1]) ||
         !linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 2, t.v[2]) ||
         !linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 3, t.v[3])) {
@@ -194,7 +193,7 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
     if (timeStep == 0) {
         return failed(L"CalCompo: capacitance current with a time step T=0", errors::kZeroTimeStep);
     }
-    iq = (t.ownVoltage - loadExtended(*t.previous)) * r.value / timeStep;
+    iq = (t.ownVoltage - t.previous->load()) * r.value / timeStep;
     if (!isFinite80(iq)) {
         return failed(L"CalCompo: the capacitance current is not finite", errors::kNonFinite);
     }
@@ -210,20 +209,20 @@ bool evaluateAndCommit(const EvaluationCall& c) {
     if (!(t.drainCurrent ? drainCurrent(t, iq) : capacitanceCurrent(t, *c.T, iq))) {
         return true;
     }
-    storeExtended(*t.current, iq);
+    t.current->store(iq);
     switch (c.Op) {
     case kOpVoltage:
-        storeExtended(*t.voltage, t.ownVoltage);
-        storeExtended(*c.iq, t.ownVoltage);
+        t.voltage->store(t.ownVoltage);
+        c.iq->store(t.ownVoltage);
         break;
     case kOpCurrent:
-        storeExtended(*t.voltage, t.ownVoltage);
-        storeExtended(*c.iq, iq);
+        t.voltage->store(t.ownVoltage);
+        c.iq->store(iq);
         break;
     default: // kOpCommit
-        storeExtended(*c.iq, iq);
+        c.iq->store(iq);
         if (t.drainCurrent) {
-            CommittedPoint point{t.ownVoltage, loadExtended(*t.current), t.v[2], *c.Ta};
+            CommittedPoint point{t.ownVoltage, t.current->load(), t.v[2], *c.Ta};
             checkDestruction(t.p, *t.component, point, *t.temperature, c.Ano, c.N);
             *c.Ok = kDeviceCommitted;
         } else {
@@ -246,7 +245,7 @@ bool CalCompo(const EvaluationCall& c) {
     case kOpClear3:
     case kOpClear4:
         if (c.iq != nullptr) {
-            storeExtended(*c.iq, 0);
+            c.iq->store(0);
         }
         return false;
     case kOpStatus:

@@ -2,7 +2,6 @@
 
 #include "device_reports.h"
 #include "element_links.h"
-#include "extended_access.h"
 #include "parameter_block.h"
 #include "plugin_lock.h"
 #include "plugin_state.h"

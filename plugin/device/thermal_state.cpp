@@ -1,6 +1,5 @@
 #include "thermal_state.h"
 
-#include "extended_access.h"
 #include "parameter_block.h"
 #include "regions.h"
 
@@ -48,7 +47,7 @@ void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState
 } // namespace
 
 void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
-    ThermalState s = computeThermalState(p, loadExtended(celsius));
+    ThermalState s = computeThermalState(p, celsius.load());
     fill(fresh.values, s);
     fresh.failure = s.relations.failure;
     unsigned place = placeOf(p, celsius);
