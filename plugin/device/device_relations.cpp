@@ -1,6 +1,5 @@
 #include "device_relations.h"
 
-#include "fp_status.h"
 
 namespace tarvex::device {
 
@@ -60,56 +59,6 @@ BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk) {
         r.failure = RelationFailure::NotFinite;
     }
     return r;
-}
-
-// ---- The editor profile -------------------------------------------------------
-
-namespace {
-
-// Each step out of line, so that its flags are tested after it, not around
-// a copy the compiler moved.
-[[gnu::noinline, gnu::noipa]] long double editorBulkPotential(const EditorModel& m) {
-    return bulkPotential(Profile::Editor, kRoomTemperature, m.Na, m.Ni);
-}
-
-[[gnu::noinline, gnu::noipa]] long double editorOxideCapacitance(const EditorModel& m) {
-    return m.Eox / m.d;
-}
-
-[[gnu::noinline, gnu::noipa]] long double editorThreshold(const EditorModel& m, long double ut,
-                                                          long double cox) {
-    const Profile p = Profile::Editor;
-    long double ws = semiconductorWorkFunction(p, m.Wi, m.Xs, ut);
-    long double vfb = flatBandVoltage(p, m.Wm, ws, m.Nox, cox);
-    long double gamma = bodyCoefficient(p, m.EpsR, m.Na, cox);
-    return zeroBiasThreshold(gamma, sqrtl(2 * ut), ut, vfb);
-}
-
-[[gnu::noinline, gnu::noipa]] long double editorCurrentFactor(const EditorModel& m, long double mu,
-                                                              long double cox) {
-    return (m.l / m.L) * mu * cox;
-}
-
-template <typename Step> EditorQuantity editorStep(Step&& step) {
-    clearFpFailures();
-    long double value = step();
-    EditorQuantity q;
-    q.failed = fpFailed();
-    q.value = q.failed || std::isnan(value) ? 0 : value;
-    return q;
-}
-
-} // namespace
-
-EditorQuantities editorQuantities(const EditorModel& m) {
-    EditorQuantities q;
-    q.Ut = editorStep([&] { return editorBulkPotential(m); });
-    q.Cox = editorStep([&] { return editorOxideCapacitance(m); });
-    q.Vt0 = editorStep([&] { return editorThreshold(m, q.Ut.value, q.Cox.value); });
-    q.mobility = mobility(Profile::Editor, m.nChannel, kRoomTemperature);
-    q.Go = editorStep([&] { return editorCurrentFactor(m, q.mobility, q.Cox.value); });
-    clearFpFailures();
-    return q;
 }
 
 } // namespace tarvex::device

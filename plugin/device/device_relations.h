@@ -7,13 +7,9 @@
 //   Profile::Editor - the parameter editor, the info text and the symbol
 //     choice: 80-bit constants throughout, nothing rounded, at 298.15 K.
 //
-// The editor's computations in one call:
-//     EditorModel m{...};                 // the editor's current values
-//     EditorQuantities q = editorQuantities(m);
-//     q.Ut.value, q.Vt0.value, q.Go.value // 0 where failed or NaN
-//     q.Ut.failed ...                     // divide by zero, log or root out
-//                                         // of range, overflow, invalid
-// A model whose Cox is already known (the symbol choice):
+// The editor's computations call the steps one by one, each with its own
+// failure rule (editor/physical_parameters). A model whose Cox is already
+// known (the symbol choice, the host's trace):
 //     BiasFree r = biasFreeRelations(Profile::Editor, model, kRoomTemperature);
 #pragma once
 
@@ -140,42 +136,5 @@ inline long double threshold(const BiasFree& r, long double v3, long double scat
 inline bool isFinite80(long double x) {
     return x - x == 0;
 }
-
-// ---- The editor profile in one call -----------------------------------------
-
-// The editor's values (80-bit) and channel.
-struct EditorModel {
-    long double d = 0;
-    long double L = 0;
-    long double l = 0;
-    long double Eox = 0;
-    long double Ni = 0;
-    long double Wi = 0;
-    long double Wm = 0;
-    long double Na = 0;
-    long double Nox = 0;
-    long double Xs = 0;
-    long double EpsR = 0;
-    bool nChannel = false;
-};
-
-// A derived quantity: 0 when its computation failed or gave NaN; `failed`
-// only for a floating-point failure (division by zero, logarithm of a number
-// <= 0, root of a negative number, overflow, other invalid operation).
-struct EditorQuantity {
-    long double value = 0;
-    bool failed = false;
-};
-
-struct EditorQuantities {
-    EditorQuantity Ut;  // bulk potential at 298.15 K
-    EditorQuantity Cox; // Eox / d
-    EditorQuantity Vt0; // zero-bias threshold, no body effect, no scatter, sign as computed
-    EditorQuantity Go;  // current factor (l / L) mu Cox
-    long double mobility = 0;
-};
-
-// Each step uses the (possibly zeroed) results of the steps before it.
-EditorQuantities editorQuantities(const EditorModel& m);
 
 } // namespace tarvex::device

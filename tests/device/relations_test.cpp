@@ -87,66 +87,6 @@ TEST(SolverProfile, Failures) {
         << "a temperature beyond the float range";
 }
 
-TEST(EditorProfile, QuantitiesAgainstIndependentValues) {
-    EditorModel m;
-    m.Na = 1e22;
-    m.Ni = 1.45e16;
-    m.Wi = 1.792;
-    m.Xs = 6.48;
-    m.Wm = 6.56;
-    m.Nox = 1e14;
-    m.Eox = 3.45e-11;
-    m.d = 5e-8;
-    m.EpsR = 11.7;
-    m.l = 1e-5;
-    m.L = 2e-6;
-    m.nChannel = true;
-    EditorQuantities q = editorQuantities(m);
-    EXPECT_FALSE(q.Ut.failed || q.Cox.failed || q.Vt0.failed || q.Go.failed);
-    EXPECT_LE(relativeError(q.Ut.value, 0.3457169788712031775223L), 1e-17L);
-    EXPECT_LE(relativeError(q.Cox.value, 0.0006899999999999999749364L), 1e-17L);
-    EXPECT_LE(relativeError(q.Vt0.value, 0.8516202583236654084529L), 1e-16L);
-    EXPECT_LE(relativeError(q.Go.value, 0.0005083605536431787683686L), 1e-17L);
-    m.nChannel = false;
-    EXPECT_LE(relativeError(editorQuantities(m).Go.value, 0.0001574745671342430378212L), 1e-17L);
-}
-
-TEST(EditorProfile, AFailedStepIsZeroAndTheNextUsesIt) {
-    EditorModel m;
-    m.Na = 1e22;
-    m.Ni = 0; // the logarithm fails: Ut = 0, and Vt0 is Vfb
-    m.Wi = 1.792;
-    m.Xs = 6.48;
-    m.Wm = 6.56;
-    m.Nox = 1e14;
-    m.Eox = 3.45e-11;
-    m.d = 5e-8;
-    m.EpsR = 11.7;
-    m.l = 1e-5;
-    m.L = 2e-6;
-    m.nChannel = true;
-    EditorQuantities q = editorQuantities(m);
-    EXPECT_TRUE(q.Ut.failed);
-    EXPECT_EQ(q.Ut.value, 0.0L);
-    EXPECT_FALSE(q.Vt0.failed);
-    EXPECT_LE(relativeError(q.Vt0.value, -0.5331884057971019724559L), 1e-16L);
-    EXPECT_FALSE(q.Go.failed);
-
-    EditorModel zero; // the editor just opened: everything 0
-    EditorQuantities z = editorQuantities(zero);
-    EXPECT_TRUE(z.Ut.failed);
-    EXPECT_TRUE(z.Cox.failed);
-    EXPECT_TRUE(z.Vt0.failed);
-    EXPECT_TRUE(z.Go.failed);
-    EXPECT_EQ(z.Vt0.value, 0.0L);
-
-    m.Ni = 1.45e16;
-    m.Na = NAN; // NaN without a floating-point failure: 0, not failed
-    EditorQuantities n = editorQuantities(m);
-    EXPECT_FALSE(n.Ut.failed);
-    EXPECT_EQ(n.Ut.value, 0.0L);
-}
-
 // ---- The cache ---------------------------------------------------------------------
 
 ThermalState cached(const double* p, long double celsius) {
