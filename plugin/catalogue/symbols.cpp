@@ -112,17 +112,7 @@ void deliverSymbol(HBITMAP* bitmap, int k) {
 } // namespace
 
 ZeroBiasThreshold zeroBiasThreshold(const std::vector<double>& fields) {
-    namespace slot = device::slot;
-    auto f = [&](int n) { return static_cast<long double>(fields[static_cast<std::size_t>(n)]); };
-    device::DeviceModel m;
-    m.Na = f(slot::Na);
-    m.Wi = f(slot::Wi);
-    m.EpsR = f(slot::EpsR);
-    m.Cox = f(slot::Cox);
-    m.Wm = f(slot::Wm);
-    m.Xs = f(slot::Xs);
-    m.Nox = f(slot::Nox);
-    m.Ni = f(slot::Ni);
+    device::DeviceModel m = device::modelOfSlots(fields.data()); // TabV holds 26 fields at least
     device::BiasFree r =
         device::biasFreeRelations(device::Profile::Editor, m, device::kRoomTemperature);
     ZeroBiasThreshold result;

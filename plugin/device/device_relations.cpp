@@ -1,5 +1,6 @@
 #include "device_relations.h"
 
+#include "parameter_block.h"
 
 namespace tarvex::device {
 
@@ -32,6 +33,19 @@ long double mobility(Profile, bool nChannel, long double tk) {
     long double ratio = static_cast<long double>(kMobilityReference) / tk;
     return nChannel ? kMobilityN * powl(ratio, kMobilityExponentN)
                     : kMobilityP * powl(ratio, kMobilityExponentP);
+}
+
+DeviceModel modelOfSlots(const double* p) {
+    DeviceModel m;
+    m.Na = p[slot::Na];
+    m.Wi = p[slot::Wi];
+    m.EpsR = p[slot::EpsR];
+    m.Cox = p[slot::Cox];
+    m.Wm = p[slot::Wm];
+    m.Xs = p[slot::Xs];
+    m.Nox = p[slot::Nox];
+    m.Ni = p[slot::Ni];
+    return m;
 }
 
 BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk) {

@@ -95,6 +95,10 @@ struct DeviceModel {
     long double Ni = 0;
 };
 
+// The model quantities of a parameter block or a model record (slots 1, 2, 6,
+// 17 as Cox, 19 to 22).
+DeviceModel modelOfSlots(const double* slots);
+
 enum class RelationFailure : std::uint8_t {
     None,
     DopingRatio,  // Na/Ni not positive (or not a number): no logarithm

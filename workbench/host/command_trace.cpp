@@ -41,15 +41,7 @@ struct TraceSetup {
 // out at 298.15 K, the gate range from the gate-voltage limit, or from the
 // gate voltage at which the square law reaches the current limit.
 bool traceSetup(const double* P, TraceSetup& s) {
-    tarvex::device::DeviceModel m;
-    m.Na = P[slot::Na];
-    m.Wi = P[slot::Wi];
-    m.EpsR = P[slot::EpsR];
-    m.Cox = P[slot::Cox];
-    m.Wm = P[slot::Wm];
-    m.Xs = P[slot::Xs];
-    m.Nox = P[slot::Nox];
-    m.Ni = P[slot::Ni];
+    tarvex::device::DeviceModel m = tarvex::device::modelOfSlots(P);
     using tarvex::device::Profile;
     auto r =
         tarvex::device::biasFreeRelations(Profile::Editor, m, tarvex::device::kRoomTemperature);

@@ -29,15 +29,7 @@ std::wstring num(long double v) {
 
 std::wstring transistorCards(const Device& d, const PlacedDevice& p, const double* P,
                              double temperature) {
-    tarvex::device::DeviceModel m;
-    m.Na = P[slot::Na];
-    m.Wi = P[slot::Wi];
-    m.EpsR = P[slot::EpsR];
-    m.Cox = P[slot::Cox];
-    m.Wm = P[slot::Wm];
-    m.Xs = P[slot::Xs];
-    m.Nox = P[slot::Nox];
-    m.Ni = P[slot::Ni];
+    tarvex::device::DeviceModel m = tarvex::device::modelOfSlots(P);
     using tarvex::device::Profile;
     long double tk = tarvex::device::absoluteTemperature(temperature);
     auto r = tarvex::device::biasFreeRelations(Profile::Solver, m, tk);
