@@ -1,5 +1,7 @@
 #include "model_change.h"
 
+#include "parameter_block.h"
+
 #include "creation.h"
 #include "db_library.h"
 #include "error_numbers.h"
@@ -36,7 +38,7 @@ void reportNoParameterBlock(const wchar_t* exportName) {
 // Same channel and bulk arrangement as the component's block: the symbol
 // and its pins stay valid. A component without a block accepts nothing.
 bool compatibleWithBlock(const AComposant& c) {
-    const double* dp = parameterBlock(c);
+    const double* dp = device::parameterBlock(c);
     return dp != nullptr && dp[field::Channel] == tabV(field::Channel) &&
            dp[field::BulkTied] == tabV(field::BulkTied);
 }
@@ -64,11 +66,6 @@ bool tryModel(AComposant& c, std::int32_t newModel) {
 
 } // namespace
 
-double* parameterBlock(const AComposant& c) {
-    auto address = static_cast<std::uintptr_t>(c.RPtr & 0xFFFFFFFFu);
-    return reinterpret_cast<double*>(address);
-}
-
 bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportName) {
     PinLetters letters;
     {
@@ -88,7 +85,7 @@ bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportNam
     if (channel != kNChannel && channel != kPChannel) {
         return false; // nothing of the model is written for another channel
     }
-    double* dp = parameterBlock(c);
+    double* dp = device::parameterBlock(c);
     if (dp == nullptr) {
         reportNoParameterBlock(exportName);
         return true;

@@ -10,9 +10,6 @@
 
 namespace tarvex {
 
-// The component's parameter block, reached through the low half of RPtr.
-double* parameterBlock(const AComposant& c);
-
 // Re-reads the model, checks it and rewrites the type text, the package
 // numbers and the parameter block. `exportName` names the caller in reports.
 bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportName);
