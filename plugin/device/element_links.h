@@ -24,44 +24,62 @@ inline std::int32_t nearestInteger(double x) {
     return n;
 }
 
-// An exact whole number, read from its bits: the usual case, which needs no
-// floating-point round trip through memory. False for anything else.
-inline bool wholeNumber(double x, std::int32_t& n) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-    if ((bits << 1) == 0) {
+// An exact whole number, read from its bits in memory as two 32-bit words
+// (the usual case; a double taken through the x87 unit into integer
+// registers would cost a store and a reload). False for anything else.
+inline bool wholeNumber(const double& x, std::int32_t& n) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, &x, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const std::uint8_t*>(&x) + sizeof low, sizeof high);
+    if (((high << 1) | low) == 0) {
         n = 0;
         return true;
     }
+    int exponent = static_cast<int>((high >> 20) & 0x7FF) - 1023;
     if (exponent < 0 || exponent > 29) {
         return false;
     }
-    std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    int fraction = 52 - exponent;
-    if ((mantissa & ((std::uint64_t{1} << fraction) - 1)) != 0) {
-        return false;
+    std::uint32_t top = (high & 0xFFFFF) | 0x100000; // the upper 21 bits of the mantissa
+    int fraction = 52 - exponent;                    // 23 to 52 bits below the point
+    std::uint32_t magnitude;
+    if (fraction >= 32) {
+        std::uint32_t below = (std::uint32_t{1} << (fraction - 32)) - 1;
+        if (low != 0 || (top & below) != 0) {
+            return false;
+        }
+        magnitude = top >> (fraction - 32);
+    } else {
+        if ((low & ((std::uint32_t{1} << fraction) - 1)) != 0) {
+            return false;
+        }
+        magnitude = (top << (32 - fraction)) | (low >> fraction);
     }
-    auto magnitude = static_cast<std::int32_t>(mantissa >> fraction);
-    n = (bits >> 63) != 0 ? -magnitude : magnitude;
+    auto value = static_cast<std::int32_t>(magnitude);
+    n = (high >> 31) != 0 ? -value : value;
     return true;
 }
 
-// V of link j (1 to 4) of element `self` at position i: the entry of Vm at
-// the Indice of the element at i + RDonne[j] (rounded, ties to even), or 0
-// when that Indice is negative. A link outside R or Vm is reported as a bad
-// call of `exportName` and gives false.
-inline bool linkedVoltage(const wchar_t* exportName, const RComposant& self,
-                          HostArray<RComposant> r, HostArray<Extended> vm, std::int32_t i, int j,
-                          long double& v) {
+// The 0 a link with a negative Indice reads.
+inline constexpr Extended kZeroVoltage{};
+
+// The Vm entry of link j (1 to 4) of element `self` at position i: the entry
+// at the Indice of the element at i + RDonne[j] (rounded, ties to even), or
+// kZeroVoltage when that Indice is negative. A link outside R or Vm is
+// reported as a bad call of `exportName` and gives nullptr. The entry is
+// loaded where it is used: an 80-bit value kept in a local is spilled by
+// 80-bit stores and loads, the slowest moves of the x87 unit.
+inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& self,
+                                   HostArray<RComposant> r, HostArray<Extended> vm, std::int32_t i,
+                                   int j) {
     // An offset beyond this cannot name an element of any host array.
     constexpr double kLargestOffset = 1073741824.0;
-    double offset = self.RDonne[j];
+    const double& offset = self.RDonne[j];
     std::int32_t n;
     if (!wholeNumber(offset, n)) {
         if (!(std::fabs(offset) < kLargestOffset)) {
             reportBadLink(exportName, L"linked element of", i);
-            return false;
+            return nullptr;
         }
         n = nearestInteger(offset);
     }
@@ -70,18 +88,28 @@ inline bool linkedVoltage(const wchar_t* exportName, const RComposant& self,
     std::uint32_t position = static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(n);
     if (position >= static_cast<std::uint32_t>(r.count())) {
         reportBadLink(exportName, L"linked element", static_cast<long long>(i) + n);
-        return false;
+        return nullptr;
     }
     std::int16_t indice = r.data()[position].Indice;
     if (indice < 0) {
-        v = 0;
-        return true;
+        return &kZeroVoltage;
     }
     if (indice >= vm.count()) {
         reportBadLink(exportName, L"Vm", indice);
+        return nullptr;
+    }
+    return vm.data() + indice;
+}
+
+// V of link j, the value of linkedEntry; false where that gives nullptr.
+inline bool linkedVoltage(const wchar_t* exportName, const RComposant& self,
+                          HostArray<RComposant> r, HostArray<Extended> vm, std::int32_t i, int j,
+                          long double& v) {
+    const Extended* entry = linkedEntry(exportName, self, r, vm, i, j);
+    if (entry == nullptr) {
         return false;
     }
-    v = vm.data()[indice].load();
+    v = entry->load();
     return true;
 }
 

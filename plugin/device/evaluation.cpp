@@ -36,12 +36,12 @@ struct Target {
     const RComposant* element;
     const AComposant* component;
     const double* p;
-    Extended* temperature;         // Par2[k]
-    long double ownVoltage;        // Vm[i1]
-    Extended* current;             // Ai[i1]
-    Extended* voltage;             // Vi[i1], operations 1 and 2
-    const Extended* previous;      // Par[i1], capacitance elements
-    long double v[kLinkCount + 1]; // V1 to V4 at v[1] to v[4]
+    Extended* temperature;             // Par2[k]
+    const Extended* own;               // Vm[i1]
+    Extended* current;                 // Ai[i1]
+    Extended* voltage;                 // Vi[i1], operations 1 and 2
+    const Extended* previous;          // Par[i1], capacitance elements
+    const Extended* v[kLinkCount + 1]; // V1 to V4 at v[1] to v[4], loaded where used
     bool drainCurrent;
 };
 
@@ -71,26 +71,26 @@ bool resolve(const EvaluationCall& c, Target& t) {
         return badCall(L"Par2", k);
     }
     t.drainCurrent = t.element->RDonne[0] == kDrainCurrentKind;
-    const Extended* own = c.Vm.at(c.i1);
+    t.own = c.Vm.at(c.i1);
     t.current = c.Ai.at(c.i1);
     t.voltage = c.Vi.at(c.i1);
     t.previous = c.Par.at(c.i1);
     bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
-    if (own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
+    if (t.own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
         (!t.drainCurrent && t.previous == nullptr)) {
         return badCall(L"own entry", c.i1);
     }
     if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
         return badCall(L"missing result", c.i1);
     }
-    t.ownVoltage = own->load();
-    if (!linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 1, t.v[1]) ||
-        !linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 2, t.v[2]) ||
-        !linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 3, t.v[3])) {
-        return false;
+    for (int j = 1; j <= 3; ++j) {
+        t.v[j] = linkedEntry(kExport, *t.element, c.R, c.Vm, c.i, j);
+        if (t.v[j] == nullptr) {
+            return false;
+        }
     }
-    t.v[4] = 0;
-    return t.drainCurrent || linkedVoltage(kExport, *t.element, c.R, c.Vm, c.i, 4, t.v[4]);
+    t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(kExport, *t.element, c.R, c.Vm, c.i, 4);
+    return t.v[4] != nullptr;
 }
 
 // The zero checks, in their order.
@@ -127,8 +127,8 @@ bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Res
         r = {0, Outcome::Relations, v.failure()};
         return false;
     }
-    vt = threshold(v[thermal::Vt0], v[thermal::Gamma], v[thermal::Ut], v[thermal::Root2Ut], t.v[3],
-                   t.p[slot::Scatter]);
+    vt = threshold(v[thermal::Vt0], v[thermal::Gamma], v[thermal::Ut], v[thermal::Root2Ut],
+                   t.v[3]->load(), t.p[slot::Scatter]);
     if (!isFinite80(vt)) {
         r = {0, Outcome::Relations, RelationFailure::NotFinite};
         return false;
@@ -156,10 +156,11 @@ bool drainCurrent(const Target& t, long double& iq) {
     Result r = withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
         Result out{0, Outcome::Done, RelationFailure::None};
         long double vt;
-        if (!thresholdFrom(v, t, vt, out) || vt > t.v[2]) {
+        if (!thresholdFrom(v, t, vt, out) || vt > t.v[2]->load()) {
             return out; // failed, or cut off (Vt = V2 conducts)
         }
-        out.value = conductingCurrent(v[thermal::Beta], t.v[2] - vt, t.v[1], t.p[slot::Vx], true);
+        out.value = conductingCurrent(v[thermal::Beta], t.v[2]->load() - vt, t.v[1]->load(),
+                                      t.p[slot::Vx], true);
         // Every overflow or invalid operation of these steps ends in an
         // infinity or a NaN here (the operands are finite doubles or 80-bit
         // voltages).
@@ -180,7 +181,8 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
         Result out{0, Outcome::Done, RelationFailure::None};
         long double vt;
         if (thresholdFrom(v, t, vt, out)) {
-            CapacitanceBias bias{t.v[2] - vt, t.v[1], t.v[3], t.v[4], v[thermal::Ut]};
+            CapacitanceBias bias{t.v[2]->load() - vt, t.v[1]->load(), t.v[3]->load(),
+                                 t.v[4]->load(), v[thermal::Ut]};
             out.value =
                 gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
         }
@@ -193,7 +195,7 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
     if (timeStep == 0) {
         return failed(L"CalCompo: capacitance current with a time step T=0", errors::kZeroTimeStep);
     }
-    iq = (t.ownVoltage - t.previous->load()) * r.value / timeStep;
+    iq = (t.own->load() - t.previous->load()) * r.value / timeStep;
     if (!isFinite80(iq)) {
         return failed(L"CalCompo: the capacitance current is not finite", errors::kNonFinite);
     }
@@ -212,17 +214,17 @@ bool evaluateAndCommit(const EvaluationCall& c) {
     t.current->store(iq);
     switch (c.Op) {
     case kOpVoltage:
-        t.voltage->store(t.ownVoltage);
-        c.iq->store(t.ownVoltage);
+        t.voltage->store(t.own->load());
+        c.iq->store(t.own->load());
         break;
     case kOpCurrent:
-        t.voltage->store(t.ownVoltage);
+        t.voltage->store(t.own->load());
         c.iq->store(iq);
         break;
     default: // kOpCommit
         c.iq->store(iq);
         if (t.drainCurrent) {
-            CommittedPoint point{t.ownVoltage, t.current->load(), t.v[2], *c.Ta};
+            CommittedPoint point{t.own->load(), t.current->load(), t.v[2]->load(), *c.Ta};
             checkDestruction(t.p, *t.component, point, *t.temperature, c.Ano, c.N);
             *c.Ok = kDeviceCommitted;
         } else {
