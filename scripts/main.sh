@@ -5,4 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 source scripts/wine-env.sh
 mkdir -p out
-xvfb-run -a -s "-screen 0 1280x1024x24" wine build/bin/tarvexhost.exe "$@"
+# Wine's own processes leave the virtual display before it goes away.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash -c 'wine build/bin/tarvexhost.exe "$@"; status=$?; wineserver -k; exit $status' \
+    tarvexhost "$@"
