@@ -28,6 +28,10 @@ constexpr std::int16_t kDeviceCommitted = 4;
 constexpr std::int16_t kCapacitanceCommitted = 3;
 
 constexpr int kDrainCurrentKind = 0;
+
+// Found once at load: state() is a call and a guard test, and every
+// evaluation records the language.
+PluginState& evaluationState = state();
 constexpr int kLinkCount = 4;
 
 // What one evaluation reads and writes, every entry checked to exist.
@@ -238,7 +242,7 @@ bool evaluateAndCommit(const EvaluationCall& c) {
 } // namespace
 
 bool CalCompo(const EvaluationCall& c) {
-    state().langCode = c.NumLg;
+    evaluationState.langCode = c.NumLg;
     switch (c.Op) {
     case kOpVoltage:
     case kOpCurrent:
