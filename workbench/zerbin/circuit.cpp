@@ -16,36 +16,62 @@ bool countsFit(const TBlockPar& block) {
            HostArray<Extended>(block.Vm).count() >= branches;
 }
 
-std::uint32_t word(const void* p) {
+std::uint32_t wordOf(const void* p) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// Hands the signature's words to `word` in order; stops where it gives false.
+template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word) {
+    if (!word(static_cast<std::uint32_t>(block.j)) || !word(static_cast<std::uint32_t>(block.l)) ||
+        !word(block.JNbrComposant) || !word(wordOf(block.PR)) || !word(wordOf(block.Gest)) ||
+        !word(wordOf(block.TAdr)) || !word(wordOf(block.Vm))) {
+        return false;
+    }
+    if (!countsFit(block)) {
+        return word(0xFFFFFFFFu);
+    }
+    const RComposant* elements = *block.PR;
+    if (!word(wordOf(elements)) ||
+        !word(static_cast<std::uint32_t>(HostArray<Extended>(block.Vm).count()))) {
+        return false;
+    }
+    for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
+        const TGest& g = block.Gest[e];
+        if (g.ZeroPot != 0) {
+            if (!word(0xFFFFFFFEu)) {
+                return false;
+            }
+            continue;
+        }
+        if (!word(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16)) ||
+            !word(static_cast<std::uint16_t>(elements[e].Indice)) ||
+            !word(elements[e].RComposant)) {
+            return false;
+        }
+    }
+    for (std::int32_t k = 0; k <= block.j; ++k) {
+        if (!word(wordOf(reinterpret_cast<const void*>(block.TAdr[k])))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
-    s.assign({static_cast<std::uint32_t>(block.j), static_cast<std::uint32_t>(block.l),
-              block.JNbrComposant, word(block.PR), word(block.Gest), word(block.TAdr),
-              word(block.Vm)});
-    if (!countsFit(block)) {
-        s.push_back(0xFFFFFFFFu);
-        return;
-    }
-    const RComposant* elements = *block.PR;
-    s.push_back(word(elements));
-    s.push_back(static_cast<std::uint32_t>(HostArray<Extended>(block.Vm).count()));
-    for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
-        const TGest& g = block.Gest[e];
-        if (g.ZeroPot != 0) {
-            s.push_back(0xFFFFFFFEu);
-            continue;
-        }
-        s.push_back(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16));
-        s.push_back(static_cast<std::uint16_t>(elements[e].Indice));
-        s.push_back(elements[e].RComposant);
-    }
-    for (std::int32_t k = 0; k <= block.j; ++k) {
-        s.push_back(word(reinterpret_cast<const void*>(block.TAdr[k])));
-    }
+    s.clear();
+    visitSignature(block, [&](std::uint32_t w) {
+        s.push_back(w);
+        return true;
+    });
+}
+
+bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature) {
+    std::size_t at = 0;
+    bool same = visitSignature(
+        block, [&](std::uint32_t w) { return at < signature.size() && signature[at++] == w; });
+    return same && at == signature.size();
 }
 
 bool readTopology(const TBlockPar& block, Topology& t) {

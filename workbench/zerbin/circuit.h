@@ -33,6 +33,10 @@ struct Topology {
 // from. Equal signatures give equal topologies.
 void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& signature);
 
+// Whether the block's signature is `signature`, read word by word in place
+// and left at the first difference: the check of every solve of a sweep.
+bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature);
+
 // False when the block breaks the contract of newton.h or a node has no
 // path to the ground.
 bool readTopology(const TBlockPar& block, Topology& topology);

@@ -345,8 +345,14 @@ bool newton(TBlockPar& block) {
     std::unique_lock<std::mutex> lock(cache.mutex(), std::try_to_lock);
     bool solved = false;
     if (lock.owns_lock()) {
-        signatureOf(block, cache.signature());
-        solved = solveWith(block, cache.find(cache.signature()));
+        // A sweep solves the same circuit again and again: its signature is
+        // checked in place, and built only for another circuit.
+        SolverState* state = cache.mostRecent();
+        if (state == nullptr || !hasSignature(block, state->signature)) {
+            signatureOf(block, cache.signature());
+            state = &cache.find(cache.signature());
+        }
+        solved = solveWith(block, *state);
     } else {
         SolverState own;
         signatureOf(block, own.signature);

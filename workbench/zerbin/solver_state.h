@@ -40,6 +40,8 @@ class StateCache {
     // The state for the signature, created empty when new; the lock must be held.
     SolverState& find(const std::vector<std::uint32_t>& signature);
     std::mutex& mutex() { return mutex_; }
+    // The state of the circuit solved last, or nullptr; the lock must be held.
+    SolverState* mostRecent() { return states_.empty() ? nullptr : states_.front().get(); }
     // Room for the signature of the block being solved; the lock must be held.
     std::vector<std::uint32_t>& signature() { return signature_; }
 
