@@ -18,8 +18,10 @@ using namespace qx41;
 
 namespace {
 
-template <typename Body> std::uint8_t guarded(std::uint8_t failure, Body&& body) noexcept {
-    FpuGuard fpu;
+// The evaluation runs only x87 arithmetic: its guard leaves MXCSR alone.
+template <typename Guard = FpuGuard, typename Body>
+std::uint8_t guarded(std::uint8_t failure, Body&& body) noexcept {
+    Guard fpu;
     try {
         return body();
     } catch (...) {
@@ -74,7 +76,7 @@ __stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef, PTRcRef r, std::uint3
                                 std::int32_t i1, TIRef, TIRef, long double, long double,
                                 long double, std::uint32_t, wchar_t*, std::int32_t, TARef,
                                 std::int16_t* ok, PTPaRef, std::int32_t) {
-    return guarded(1, [&]() -> std::uint8_t {
+    return guarded<X87Guard>(1, [&]() -> std::uint8_t {
         return evaluateElement({low16(op), r, i, ai, vi, iq, vm, i1, ok}) ? 1 : 0;
     });
 }

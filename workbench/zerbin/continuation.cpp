@@ -16,20 +16,37 @@ void Continuation::readData(const TBlockPar& block, bool compare) {
     const RComposant* elements = *block.PR;
     const std::size_t count = static_cast<std::size_t>(block.JNbrComposant) + 1;
     constexpr std::size_t kBytes = sizeof elements[0].RDonne;
-    data_.resize(count * kElementDataCount);
     step_.clear();
-    compare = compare && lastData_.size() == data_.size();
+    dataCompared_ = compare && lastData_.size() == count * kElementDataCount;
+    if (!dataCompared_) {
+        return;
+    }
     for (std::size_t e = 0; e < count; ++e) {
-        double* now = &data_[e * kElementDataCount];
-        std::memcpy(now, elements[e].RDonne, kBytes);
-        if (compare && std::memcmp(now, &lastData_[e * kElementDataCount], kBytes) != 0) {
+        const double* now = elements[e].RDonne;
+        const double* before = &lastData_[e * kElementDataCount];
+        if (std::memcmp(now, before, kBytes) != 0) {
             for (std::size_t d = 0; d < kElementDataCount; ++d) {
-                std::size_t at = e * kElementDataCount + d;
-                if (data_[at] != lastData_[at]) {
-                    step_.push_back({at, data_[at] - lastData_[at]});
+                if (now[d] != before[d]) {
+                    step_.push_back({e * kElementDataCount + d, now[d] - before[d], now[d]});
                 }
             }
         }
+    }
+}
+
+void Continuation::keepData(const TBlockPar& block) {
+    if (dataCompared_) {
+        for (const Move& m : step_) {
+            lastData_[m.at] = m.to;
+        }
+        return;
+    }
+    const RComposant* elements = *block.PR;
+    const std::size_t count = static_cast<std::size_t>(block.JNbrComposant) + 1;
+    lastData_.resize(count * kElementDataCount);
+    for (std::size_t e = 0; e < count; ++e) {
+        std::memcpy(&lastData_[e * kElementDataCount], elements[e].RDonne,
+                    sizeof elements[e].RDonne);
     }
 }
 
@@ -66,6 +83,7 @@ void Continuation::begin(const TBlockPar& block, std::vector<long double>& u) {
 }
 
 void Continuation::succeeded(const TBlockPar& block, const std::vector<long double>& u) {
+    keepData(block); // while step_ still holds this call's moves
     if (continues_) {
         // even_ counts the earlier solutions that lie on one even sweep with u.
         even_ = sameStep() ? std::min(even_ + 1, 2) : 1;
@@ -76,7 +94,6 @@ void Continuation::succeeded(const TBlockPar& block, const std::vector<long doub
         even_ = 0;
     }
     last_ = u;
-    lastData_.swap(data_);
     lastVm_.assign(block.Vm, block.Vm + block.j + 1);
     haveLast_ = true;
 }

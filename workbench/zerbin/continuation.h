@@ -23,15 +23,20 @@ class Continuation {
     void failed() { haveLast_ = false; }
 
   private:
-    // The elements' data now, and where it moved from the last call's.
+    // Where the elements' data moved from the last call's (compared in
+    // place: a sweep changes one or two values of a few hundred).
     void readData(const TBlockPar& block, bool compare);
+    // The last call's data brought up to the block's.
+    void keepData(const TBlockPar& block);
     bool sameStep() const;
 
     struct Move {
         std::size_t at;
         double by;
+        double to;
     };
-    std::vector<double> data_, lastData_;
+    std::vector<double> lastData_;
+    bool dataCompared_ = false; // step_ holds every difference to lastData_
     std::vector<Move> step_, lastStep_;
     std::vector<long double> last_, previous_, third_;
     std::vector<Extended> lastVm_;
