@@ -64,15 +64,7 @@ void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
 ThermalState computeThermalState(const double* p, long double celsius) {
     ThermalState s{};
     s.tk = absoluteTemperature(celsius);
-    DeviceModel m;
-    m.Na = p[slot::Na];
-    m.Wi = p[slot::Wi];
-    m.EpsR = p[slot::EpsR];
-    m.Cox = p[slot::Cox];
-    m.Wm = p[slot::Wm];
-    m.Xs = p[slot::Xs];
-    m.Nox = p[slot::Nox];
-    m.Ni = p[slot::Ni];
+    DeviceModel m = modelOfSlots(p);
     s.relations = biasFreeRelations(Profile::Solver, m, s.tk);
     s.mobility = mobility(Profile::Solver, p[slot::Channel] == kNChannel, s.tk);
     s.beta = currentFactor(s.mobility, p[slot::Width], p[slot::Length], p[slot::Cox]);

@@ -4,7 +4,6 @@
 #include "catalogue.h"
 #include "creation.h"
 #include "evaluation.h"
-#include "evaluation_guard.h"
 #include "expansion.h"
 #include "export_guard.h"
 #include "host_array.h"
@@ -259,7 +258,7 @@ __stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef a, PTRcRef r, std::uin
                                 long double ta, long double t, std::uint32_t, wchar_t* ano,
                                 std::int32_t n, TARef, std::int16_t* ok, PTPaRef, std::int32_t) {
     // The solver calls this for every element at every iteration: a lighter guard.
-    return device::guardedEvaluation(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+    return guarded<X87Guard>(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
         device::EvaluationCall call;
         call.Op = low16(op);
         call.A = HostArray<AComposant>::fromRef(a);

@@ -18,9 +18,11 @@ inline void reportException(const wchar_t* exportName) {
     reportError(what, errors::kException);
 }
 
-template <typename Result, typename Body>
+// Guard is FpuGuard, or X87Guard for code that runs only our own x87
+// arithmetic (the device evaluation, called at every solver iteration).
+template <typename Guard = FpuGuard, typename Result, typename Body>
 Result guarded(const wchar_t* exportName, Result failure, Body&& body) noexcept {
-    FpuGuard fpu;
+    Guard fpu;
     try {
         return body();
     } catch (...) {
