@@ -1,5 +1,7 @@
 #include "host_window.h"
 
+#include "host_message_window.h"
+
 namespace testing_support {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr int kHostBufferChars = 10000;
 
 HostWindow::HostWindow() : buffer_(kHostBufferChars, L'\0') {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = &HostWindow::procedure;
+    wc.lpfnWndProc = &hostMessageProcedure<HostWindow, &HostWindow::handle>;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kClassName;
     RegisterClassW(&wc); // fails harmlessly when already registered
@@ -21,18 +23,6 @@ HostWindow::~HostWindow() {
     if (window_ != nullptr) {
         DestroyWindow(window_);
     }
-}
-
-LRESULT CALLBACK HostWindow::procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self != nullptr && msg >= WM_USER && msg <= WM_USER + 10) {
-        return self->handle(msg, wp, lp);
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT HostWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {

@@ -36,7 +36,6 @@ class HostWindow {
     bool buffersBalanced() const { return outstanding_ == 0; }
 
   private:
-    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT handle(UINT, WPARAM, LPARAM);
 
     HWND window_ = nullptr;

@@ -22,7 +22,6 @@ class HostWindow {
     const std::vector<std::wstring>& shownTexts() const { return shown_; }
 
   private:
-    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT onMessage(UINT, WPARAM, LPARAM);
 
     HWND window_ = nullptr;
