@@ -1,31 +1,13 @@
 #include "test_circuit.h"
 
+#include "disjoint_sets.h"
+
 #include <algorithm>
 #include <map>
-#include <numeric>
 
 namespace zerbin_tests {
 
 using testing_support::GuardedHostArray;
-
-namespace {
-
-class Joiner {
-  public:
-    explicit Joiner(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
-    std::size_t find(std::size_t x) {
-        while (parent_[x] != x) {
-            x = parent_[x] = parent_[parent_[x]];
-        }
-        return x;
-    }
-    void join(std::size_t a, std::size_t b) { parent_[find(a)] = find(b); }
-
-  private:
-    std::vector<std::size_t> parent_;
-};
-
-} // namespace
 
 int TestCircuit::add(Part p) {
     p.first = elementCount_;
@@ -91,7 +73,7 @@ bool TestCircuit::build() {
     }
     // Terminals: pins join their netlist node, inner terminals follow links.
     const std::size_t terminals = 2 * static_cast<std::size_t>(elementCount_);
-    Joiner joiner(terminals + static_cast<std::size_t>(netNodes_) + 1);
+    DisjointSets joiner(terminals + static_cast<std::size_t>(netNodes_) + 1);
     std::map<std::pair<std::uint32_t, int>, int> byNumber;
     for (int e = 0; e < elementCount_; ++e) {
         byNumber[{(*elements_)[e].RComposant, (*elements_)[e].RangCompo}] = e;

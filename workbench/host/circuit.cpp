@@ -1,13 +1,13 @@
 #include "circuit.h"
-#include "lower_case.h"
 
 #include "console.h"
+#include "disjoint_sets.h"
+#include "lower_case.h"
 #include "plugin_calls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
-#include <numeric>
 #include <queue>
 
 namespace host {
@@ -30,22 +30,6 @@ constexpr int kElementsPerComponent = 16;
 // The qx41 source's series resistance: small enough to leave the source ideal
 // within the solver's tolerance; printed in the SPICE equivalent all the same.
 constexpr double kSourceSeriesOhms = 1e-6;
-
-// Union-find over element terminals and netlist nodes.
-class Joiner {
-  public:
-    explicit Joiner(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
-    std::size_t find(std::size_t x) {
-        while (parent_[x] != x) {
-            x = parent_[x] = parent_[parent_[x]];
-        }
-        return x;
-    }
-    void join(std::size_t a, std::size_t b) { parent_[find(a)] = find(b); }
-
-  private:
-    std::vector<std::size_t> parent_;
-};
 
 } // namespace
 
@@ -214,7 +198,7 @@ bool Circuit::joinNodes(NetlistError& error) {
         }
     }
     std::size_t terminals = 2 * static_cast<std::size_t>(lastElement_ + 1);
-    Joiner joiner(terminals + nodeNames_.size());
+    DisjointSets joiner(terminals + nodeNames_.size());
     auto netSlot = [&](std::int32_t net) { return terminals + static_cast<std::size_t>(net); };
     for (const PlacedDevice& p : placed_) {
         for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
