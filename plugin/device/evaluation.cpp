@@ -124,6 +124,13 @@ struct Result {
     RelationFailure failure;
 };
 
+// The root of x >= 0 by the x87 unit, as sqrtl gives it there (without its
+// test for a negative operand, which sets errno).
+inline long double squareRoot(long double x) {
+    asm("fsqrt" : "+t"(x));
+    return x;
+}
+
 // The threshold at V3 from the state; false when the relations failed or
 // give no finite threshold.
 bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Result& r) {
@@ -131,8 +138,15 @@ bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Res
         r = {0, Outcome::Relations, v.failure()};
         return false;
     }
-    vt = threshold(v[thermal::Vt0], v[thermal::Gamma], v[thermal::Ut], v[thermal::Root2Ut],
-                   t.v[3]->load(), t.p[slot::Scatter]);
+    // threshold() with each kept value loaded where it is used: as arguments
+    // they would all be loaded first and one spilled as 80 bits.
+    long double v3 = t.v[3]->load();
+    vt = v[thermal::Vt0];
+    if (v3 > 0) {
+        vt = v[thermal::Vt0] +
+             v[thermal::Gamma] * (squareRoot(2 * v[thermal::Ut] + v3) - v[thermal::Root2Ut]);
+    }
+    vt = vt * t.p[slot::Scatter];
     if (!isFinite80(vt)) {
         r = {0, Outcome::Relations, RelationFailure::NotFinite};
         return false;
