@@ -54,14 +54,22 @@ struct Target {
     return false;
 }
 
+// HostArray::at for a 32-bit index: one unsigned comparison (a negative
+// index wraps beyond every count) instead of two 64-bit ones.
+template <typename T> T* entryAt(HostArray<T> array, std::int32_t index) {
+    return static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(array.count())
+               ? array.data() + index
+               : nullptr;
+}
+
 // Finds every entry the operation needs; a bad call is reported.
 bool resolve(const EvaluationCall& c, Target& t) {
-    t.element = c.R.at(c.i);
+    t.element = entryAt(c.R, c.i);
     if (t.element == nullptr) {
         return badCall(L"element", c.i);
     }
     std::int32_t k = t.element->AffiCompo;
-    t.component = c.A.at(k);
+    t.component = entryAt(c.A, k);
     if (t.component == nullptr) {
         return badCall(L"component", k);
     }
@@ -70,16 +78,17 @@ bool resolve(const EvaluationCall& c, Target& t) {
         reportNoBlock(kExport, k);
         return false;
     }
-    t.temperature = c.Par2.at(k);
+    t.temperature = entryAt(c.Par2, k);
     if (t.temperature == nullptr) {
         return badCall(L"Par2", k);
     }
     t.drainCurrent = t.element->RDonne[0] == kDrainCurrentKind;
-    t.own = c.Vm.at(c.i1);
-    t.current = c.Ai.at(c.i1);
-    t.voltage = c.Vi.at(c.i1);
-    t.previous = c.Par.at(c.i1);
+    t.own = entryAt(c.Vm, c.i1);
+    t.current = entryAt(c.Ai, c.i1);
     bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
+    // Looked up only where used: only those operations and elements read them.
+    t.voltage = needsVoltage ? entryAt(c.Vi, c.i1) : nullptr;
+    t.previous = t.drainCurrent ? nullptr : entryAt(c.Par, c.i1);
     if (t.own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
         (!t.drainCurrent && t.previous == nullptr)) {
         return badCall(L"own entry", c.i1);
