@@ -75,14 +75,13 @@ inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& 
     // An offset beyond this cannot name an element of any host array.
     constexpr double kLargestOffset = 1073741824.0;
     const double& offset = self.RDonne[j];
-    std::int32_t n;
-    if (!wholeNumber(offset, n)) {
-        if (!(std::fabs(offset) < kLargestOffset)) {
-            reportBadLink(exportName, L"linked element of", i);
-            return nullptr;
-        }
-        n = nearestInteger(offset);
+    // Rounded by the x87 unit whole or not: for a whole number that gives
+    // the number itself, and one fistp is cheaper here than decoding the bits.
+    if (!(std::fabs(offset) < kLargestOffset)) {
+        reportBadLink(exportName, L"linked element of", i);
+        return nullptr;
     }
+    std::int32_t n = nearestInteger(offset);
     // i and |n| are below 2^31 and 2^30: the sum fits 32 unsigned bits, and
     // a negative one wraps beyond every count.
     std::uint32_t position = static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(n);
