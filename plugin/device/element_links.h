@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace tarvex::device {
 
@@ -22,42 +21,6 @@ inline std::int32_t nearestInteger(double x) {
     long double extended = x;
     asm("fistpl %0" : "=m"(n) : "t"(extended) : "st");
     return n;
-}
-
-// An exact whole number, read from its bits in memory as two 32-bit words
-// (the usual case; a double taken through the x87 unit into integer
-// registers would cost a store and a reload). False for anything else.
-inline bool wholeNumber(const double& x, std::int32_t& n) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, &x, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const std::uint8_t*>(&x) + sizeof low, sizeof high);
-    if (((high << 1) | low) == 0) {
-        n = 0;
-        return true;
-    }
-    int exponent = static_cast<int>((high >> 20) & 0x7FF) - 1023;
-    if (exponent < 0 || exponent > 29) {
-        return false;
-    }
-    std::uint32_t top = (high & 0xFFFFF) | 0x100000; // the upper 21 bits of the mantissa
-    int fraction = 52 - exponent;                    // 23 to 52 bits below the point
-    std::uint32_t magnitude;
-    if (fraction >= 32) {
-        std::uint32_t below = (std::uint32_t{1} << (fraction - 32)) - 1;
-        if (low != 0 || (top & below) != 0) {
-            return false;
-        }
-        magnitude = top >> (fraction - 32);
-    } else {
-        if ((low & ((std::uint32_t{1} << fraction) - 1)) != 0) {
-            return false;
-        }
-        magnitude = (top << (32 - fraction)) | (low >> fraction);
-    }
-    auto value = static_cast<std::int32_t>(magnitude);
-    n = (high >> 31) != 0 ? -value : value;
-    return true;
 }
 
 // The 0 a link with a negative Indice reads.

@@ -173,27 +173,6 @@ TEST(ThermalCache, TwoThreadsAtOnce) {
 
 // ---- Link offsets --------------------------------------------------------------
 
-TEST(LinkOffsets, WholeNumbersFromTheirBits) {
-    const std::pair<double, std::int32_t> whole[] = {{0.0, 0},
-                                                     {-0.0, 0},
-                                                     {1.0, 1},
-                                                     {-7.0, -7},
-                                                     {6.0, 6},
-                                                     {-1.0, -1},
-                                                     {536870912.0, 536870912},
-                                                     {-1073741823.0, -1073741823}};
-    for (const auto& [x, n] : whole) {
-        std::int32_t got = 12345;
-        EXPECT_TRUE(wholeNumber(x, got)) << x;
-        EXPECT_EQ(got, n) << x;
-    }
-    for (double x : {0.5, -2.5, 1e-300, 4.9e-324, 1073741824.0, 3e9, 1.0000000000000002,
-                     static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
-        std::int32_t got = 12345;
-        EXPECT_FALSE(wholeNumber(x, got)) << x;
-    }
-}
-
 TEST(LinkOffsets, OtherOffsetsRoundToNearestTiesToEven) {
     const std::pair<double, std::int32_t> cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},  {-2.5, -2},
                                                      {-3.5, -4}, {2.4999, 2}, {-0.6, -1}};
