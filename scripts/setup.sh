@@ -5,7 +5,7 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in g++-mingw-w64-i686-posix cmake make wine wine32:i386 xvfb xauth ngspice python3; do
+for pkg in g++-mingw-w64-i686-posix cmake make wine wine32:i386 xvfb xauth ngspice python3 googletest; do
     have "$pkg" || need+=("$pkg")
 done
 if [ "${#need[@]}" -gt 0 ]; then
@@ -16,10 +16,6 @@ if [ "${#need[@]}" -gt 0 ]; then
         "${sudo_cmd[@]}" dpkg --add-architecture i386
     fi
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
         "${need[@]}" >/dev/null
 fi
-[ -d /usr/src/googletest ] || {
-    echo "GoogleTest sources missing: installing googletest"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq googletest >/dev/null
-}
