@@ -75,7 +75,7 @@ void InfoCompo(const AComposant& c, TextBuffer& out, std::uint16_t langCode) {
     set.Vt0 = q.Vt0.value;
     set.Go = q.Go.value;
 
-    if (findOperation<math::FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv") == nullptr) {
+    if (findOperation<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv") == nullptr) {
         reportError(L"FloatToStrQorv", error::FloatToStrQorv);
         return;
     }

@@ -83,8 +83,8 @@ ValueTexts editorValueTexts() {
 }
 
 std::optional<DerivedDisplay> CalParPhys() {
-    if (findOrReport<math::FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv",
-                                             kErrorNoFormatter) == nullptr) {
+    if (findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv", kErrorNoFormatter) ==
+        nullptr) {
         return std::nullopt;
     }
     EditorValueSet& set = ParMos();

@@ -2,18 +2,12 @@
 // LoadDB, reads or writes, CloseDB; each step looks its operation up anew.
 #pragma once
 
+#include "export_signatures.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace tarvex::db {
-
-using LoadDBFn = std::int32_t(__stdcall*)(const wchar_t* fileName, std::int32_t* fieldCount);
-using ReadNumDBFn = void(__stdcall*)(std::int32_t record, double* values, std::int32_t highest);
-using ReadPCharDBFn = void(__stdcall*)(std::int32_t record, std::int32_t field, wchar_t* buffer);
-using WriteNumDBFn = void(__stdcall*)(std::int32_t record, double* values, std::int32_t highest);
-using SaveDBFn = void(__stdcall*)(const wchar_t* fileName);
-using CloseDBFn = void(__stdcall*)();
 
 constexpr const wchar_t* kFileName = L"DBMos.xml";
 constexpr int kTextField1 = 1; // model name

@@ -5,6 +5,7 @@
 // model are called by name.
 #pragma once
 
+#include "export_signatures.h"
 #include "guarded_memory.h"
 #include "host_window.h"
 #include "plugin_fixture.h"
@@ -20,17 +21,6 @@
 namespace device_test {
 
 using namespace testing_support;
-
-using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*, PTAcRef,
-                                                PTRcRef, TabDllRef, std::uint16_t*, PTPaRef,
-                                                std::uint32_t, double*, std::uint32_t);
-using CalOperaFn = std::uint8_t(__stdcall*)(PTAcRef, PTRcRef, TIRef, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::int32_t, std::uint32_t,
-                                            std::uint8_t*, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::uint32_t, std::uint32_t, TIRef);
 
 // Every byte the plugin must not touch starts as this.
 constexpr std::uint8_t kUntouched = 0xA5;

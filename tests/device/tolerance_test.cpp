@@ -1,6 +1,7 @@
 // The parameter set-up at the export boundary: the tolerance scatter and its
 // ranges, Cox divided by d exactly once, and set-ups that do not compound.
 #include "device_fixture.h"
+#include "export_signatures.h"
 #include "fake_db_client.h"
 
 #include <cmath>
@@ -159,8 +160,6 @@ TEST_F(DevicePlugin, CoxIsDividedOnceFromCreationThroughSetUp) {
     c.placeTransistor(0, nChannelModel());
     c.component(0).RNumCompo = 0; // record 1
     c.block(0).fill(std::vector<double>(26, 0.0));
-    using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, PTAcRef, TabDllRef, PTPaRef,
-                                                 double*, std::uint32_t);
     ASSERT_EQ(plugin.get<MakeCompoFn>("MakeCompo")(nullptr, 0, c.A(), tables.ref(), nullptr,
                                                    c.block(0).data(), 9) &
                   0xFF,

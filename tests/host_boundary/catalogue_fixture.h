@@ -1,6 +1,7 @@
 // A registered plugin with a recording host window and a stand-in database.
 #pragma once
 
+#include "export_signatures.h"
 #include "fake_db_client.h"
 #include "host_window.h"
 #include "plugin_fixture.h"
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace testing_support {
-
-using GetCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
 
 class RegisteredPlugin : public ::testing::Test {
   protected:

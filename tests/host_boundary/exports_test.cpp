@@ -1,5 +1,6 @@
 // The built library exports exactly the names of its .def file, undecorated,
 // and answers the constant queries.
+#include "export_signatures.h"
 #include "plugin_fixture.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,6 @@ TEST(Exports, ConstantQueries) {
     EXPECT_EQ(plugin.get<Query16>("AreaCompo")(1, 2, 3, 4), 536);
     EXPECT_EQ(plugin.get<Query16>("RInCompo")(0, 0, 0, 0), 10);
 }
-
-using IdentityFn = void(__stdcall*)(std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t,
-                                    std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t,
-                                    std::uint8_t*, std::uint32_t);
 
 std::string shortString(const GuardedBlock& b) {
     return std::string(reinterpret_cast<const char*>(b.data()) + 1, b.data()[0]);

@@ -3,6 +3,7 @@
 // the exports of placed transistors called by name.
 #pragma once
 
+#include "export_signatures.h"
 #include "fake_db_client.h"
 #include "guarded_memory.h"
 #include "host_window.h"
@@ -19,23 +20,6 @@
 namespace placed_test {
 
 using namespace testing_support;
-
-using PointCompoFn = void(__stdcall*)(AComposant*);
-using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, PTAcRef, TabDllRef, PTPaRef,
-                                             double*, std::uint32_t);
-using GetValCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
-using CtlValCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t,
-                                       std::uint32_t, std::uint32_t, std::uint32_t);
-using ImagCompoFn = void(__stdcall*)(std::int32_t, HBITMAP*, std::uint32_t);
-using DonneCompoFn = void(__stdcall*)(HBITMAP*, AComposant*, std::uint32_t);
-using SupImageFn = void(__stdcall*)(HBITMAP*);
-using ChangeCompoFn = std::uint8_t(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
-                                               TabDllRef, std::uint32_t, std::uint32_t);
-using OpenCompoFn = std::uint8_t(__stdcall*)(std::uint32_t, std::uint32_t, PTAcRef, std::uint32_t,
-                                             std::uint32_t, std::uint32_t);
-using NumChgCompoFn = std::uint8_t(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
-                                               TabDllRef, std::uint32_t, std::uint32_t,
-                                               std::int32_t, std::int32_t);
 
 // Every byte of a component or parameter block starts as this, so that a
 // field the plugin must not touch shows it.

@@ -1,6 +1,7 @@
 // The built qx41.dll, loaded as a host loads it, exports looked up by name.
 #pragma once
 
+#include "export_signatures.h"
 #include "host_records.h"
 #include "plugin_fixture.h"
 
@@ -9,12 +10,6 @@
 #include <cstdint>
 
 namespace qx41_tests {
-
-using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, PTAcRef, TabDllRef, PTPaRef,
-                                             double*, std::uint32_t);
-using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*, PTAcRef,
-                                                PTRcRef, TabDllRef, std::uint16_t*, PTPaRef,
-                                                std::uint32_t, double*, std::uint32_t);
 
 struct Qx41 {
     testing_support::Library library{L"qx41.dll"};

@@ -2,6 +2,7 @@
 // host does before it calls PElectro.
 #pragma once
 
+#include "export_signatures.h"
 #include "guarded_memory.h"
 #include "host_records.h"
 
@@ -78,7 +79,5 @@ class LibraryTable {
 
 // The kind code our host gives the transistor plugin in its table.
 constexpr std::uint32_t kTarvexKind = 0x1A2B3C4D;
-
-using PElectroFn = void(__stdcall*)(HWND, HWND, std::uint32_t, TabLibDll* const*, std::uint32_t);
 
 } // namespace testing_support

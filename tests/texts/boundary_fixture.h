@@ -3,6 +3,7 @@
 // as "zerbin.dll"; InfoCompo and PrintCompo called by name.
 #pragma once
 
+#include "export_signatures.h"
 #include "fake_db_client.h"
 #include "guarded_memory.h"
 #include "host_window.h"
@@ -18,13 +19,6 @@
 namespace texts_test {
 
 using namespace testing_support;
-
-using InfoCompoFn = void(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t, PTAcRef,
-                                     std::uint32_t, std::uint32_t, wchar_t*, std::int32_t,
-                                     std::uint32_t);
-using PrintCompoFn = std::uint8_t(__stdcall*)(std::uint32_t, wchar_t*, std::int32_t, std::int32_t,
-                                              std::uint32_t, std::uint32_t, Extended*, Extended*,
-                                              std::uint8_t*, std::uint32_t);
 
 // Model records (26 fields) of the test transistors.
 std::vector<double> nModel();

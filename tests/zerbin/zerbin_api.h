@@ -2,6 +2,7 @@
 // their exports looked up by name.
 #pragma once
 
+#include "export_signatures.h"
 #include "host_records.h"
 #include "plugin_fixture.h"
 
@@ -10,20 +11,6 @@
 #include <cstdint>
 
 namespace zerbin_tests {
-
-using StrQorvToFloatFn = long double(__stdcall*)(const wchar_t*);
-using FloatToStrQorvFn = void(__stdcall*)(long double, wchar_t*, std::int32_t);
-using MathLockFn = HANDLE(__stdcall*)();
-using CycMatFn = std::uint8_t(__stdcall*)(TARef, std::int32_t, std::int32_t, TARef, std::int32_t);
-using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar*);
-using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar, std::uint32_t, std::int32_t, TIRef,
-                                             Extended*, std::int32_t, std::uint32_t, wchar_t*,
-                                             std::int32_t, std::int16_t*);
-using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, PTAcRef, TabDllRef, PTPaRef,
-                                             double*, std::uint32_t);
-using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*, PTAcRef,
-                                                PTRcRef, TabDllRef, std::uint16_t*, PTPaRef,
-                                                std::uint32_t, double*, std::uint32_t);
 
 struct Zerbin {
     testing_support::Library library{L"zerbin.dll"};

@@ -1,4 +1,5 @@
 #include "circuit.h"
+#include "export_signatures.h"
 
 #include "console.h"
 #include "disjoint_sets.h"
@@ -13,17 +14,6 @@
 namespace host {
 
 namespace {
-
-using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar*);
-using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar, std::uint32_t, std::int32_t,
-                                             Extended* const*, Extended*, std::int32_t,
-                                             std::uint32_t, wchar_t*, std::int32_t, std::int16_t*);
-using CalOperaFn = std::uint8_t(__stdcall*)(
-    AComposant* const*, RComposant* const*, Extended* const*, std::uint32_t, std::uint32_t,
-    std::uint32_t, std::int32_t, std::uint32_t, std::uint8_t*, std::uint32_t, std::uint32_t,
-    std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-    std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-    Extended* const*);
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;

@@ -1,6 +1,7 @@
 // `list`: the plugin's identity and the catalogue of the model database.
 #include "commands.h"
 #include "console.h"
+#include "export_signatures.h"
 
 #include <cstdint>
 #include <string>
@@ -9,11 +10,6 @@
 namespace host {
 
 namespace {
-
-using IdentityFn = void(__stdcall*)(std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t,
-                                    std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t,
-                                    std::uint8_t*, std::uint32_t);
-using GetCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
 
 std::wstring shortString(const std::uint8_t* text) {
     return std::wstring(text + 1, text + 1 + text[0]);

@@ -2,6 +2,7 @@
 // around them.
 #pragma once
 
+#include "export_signatures.h"
 #include "host_records.h"
 #include "session.h"
 
@@ -12,27 +13,6 @@
 #include <vector>
 
 namespace host {
-
-using MakeCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, AComposant* const*,
-                                             TabLibDll* const*, double* const*, double*,
-                                             std::uint32_t);
-using InitParCompoFn = std::uint8_t(__stdcall*)(HWND, std::uint32_t, std::uint16_t*,
-                                                AComposant* const*, RComposant* const*,
-                                                TabLibDll* const*, std::uint16_t*, double* const*,
-                                                std::uint32_t, double*, std::uint32_t);
-using CtlValCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t,
-                                       std::uint32_t, std::uint32_t, std::uint32_t);
-using GetCompoFn = void(__stdcall*)(wchar_t*, std::int32_t, std::uint32_t, std::uint32_t);
-using AreaCompoFn = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t,
-                                             std::uint32_t);
-using DonneCompoFn = void(__stdcall*)(HBITMAP*, AComposant*, std::uint32_t);
-using SupImageFn = void(__stdcall*)(HBITMAP*);
-using InfoCompoFn = void(__stdcall*)(std::uint32_t, std::uint32_t, std::uint32_t,
-                                     AComposant* const*, std::uint32_t, std::uint32_t, wchar_t*,
-                                     std::int32_t, std::uint32_t);
-using PrintCompoFn = std::uint8_t(__stdcall*)(std::uint32_t, wchar_t*, std::int32_t, std::int32_t,
-                                              std::uint32_t, std::uint32_t, Extended*, Extended*,
-                                              std::uint8_t*, std::uint32_t);
 
 // The model names of the plugin's catalogue, in record order (record k + 1).
 std::vector<std::wstring> catalogueNames(Session& session);

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "console.h"
+#include "export_signatures.h"
 
 #include <stdexcept>
 
@@ -49,8 +50,7 @@ Session::Session() : language_(userLanguage()) {
     if (plugin_ == nullptr) {
         throw std::runtime_error("Tarvex.dll is missing");
     }
-    using SetReportFn = void(__stdcall*)(void(__stdcall*)(const wchar_t*));
-    if (auto setReport = find<SetReportFn>(database_, "SetDBReport")) {
+    if (auto setReport = find<SetDBReportFn>(database_, "SetDBReport")) {
         setReport(&showDatabaseReport);
     }
     // Entry 3: one solve pass per point; entry 5: the solver tolerance.
