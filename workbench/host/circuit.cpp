@@ -31,6 +31,9 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
         return nullptr;
     }
     circuit->fillBlock(netlist.temperature);
+    // Looked up once: the host calls them at every point of a sweep.
+    circuit->newton_ = Session::find<NewtonFn>(session.math(), "Newton");
+    circuit->funcCompo_ = Session::find<FuncCompoFn>(session.math(), "FuncCompo");
     return circuit;
 }
 
@@ -387,15 +390,14 @@ void Circuit::setSource(const std::wstring& name, double volts) {
 }
 
 bool Circuit::solve() {
-    auto newton = Session::find<NewtonFn>(session_.math(), "Newton");
-    if (newton == nullptr) {
+    if (newton_ == nullptr) {
         printErrorLine(L"host: zerbin.dll has no Newton");
         return false;
     }
     block_.Err = 0;
     LARGE_INTEGER start, stop, frequency;
     QueryPerformanceCounter(&start);
-    bool failed = newton(&block_) != 0 || block_.Err != 0;
+    bool failed = newton_(&block_) != 0 || block_.Err != 0;
     QueryPerformanceCounter(&stop);
     QueryPerformanceFrequency(&frequency);
     solveSeconds_ += static_cast<double>(stop.QuadPart - start.QuadPart) /
@@ -451,16 +453,15 @@ double Circuit::deviceCurrent(const std::wstring& name) {
 
 double Circuit::deviceCurrent(std::size_t deviceIndex) {
     const PlacedDevice& p = placed_.at(deviceIndex);
-    auto funcCompo = Session::find<FuncCompoFn>(session_.math(), "FuncCompo");
-    if (p.device == nullptr || p.currentBranch < 0 || funcCompo == nullptr) {
+    if (p.device == nullptr || p.currentBranch < 0 || funcCompo_ == nullptr) {
         return 0;
     }
     Extended iq{};
     std::int16_t ok = 0;
     wchar_t messages[1] = {L'\0'};
     // The branch's own evaluator gives its current (operation 2).
-    if (funcCompo(block_, 2, branchElement_[p.currentBranch], currents_.ref(), &iq, p.currentBranch,
-                  1, messages, 1, &ok) != 0) {
+    if (funcCompo_(block_, 2, branchElement_[p.currentBranch], currents_.ref(), &iq,
+                   p.currentBranch, 1, messages, 1, &ok) != 0) {
         return 0;
     }
     double i = static_cast<double>(currents_[p.currentBranch].load());

@@ -4,6 +4,7 @@
 // calculation block for the math library's Newton.
 #pragma once
 
+#include "export_signatures.h"
 #include "host_array.h"
 #include "host_records.h"
 #include "netlist.h"
@@ -98,6 +99,8 @@ class Circuit {
     TBlockPar block_{};
     std::vector<std::int32_t> branchElement_; // branch -> element
     double solveSeconds_ = 0;
+    NewtonFn newton_ = nullptr;
+    FuncCompoFn funcCompo_ = nullptr;
 };
 
 } // namespace host
