@@ -147,24 +147,44 @@ int main() {
         std::fprintf(stderr, "cannot expand the benchmark circuit\n");
         return 1;
     }
+    // A Pascal-family host calls with invalid operation, division by zero
+    // and overflow unmasked; a C host with everything masked.
+    struct ControlWord {
+        std::uint16_t bits;
+        const char* what;
+    };
+    const ControlWord words[] = {{0x1332, "host control word 1332 (Pascal)"},
+                                 {0x037F, "host control word 037F (all masked)"}};
+    std::uint16_t saved = 0;
+    asm volatile("fnstcw %0" : "=m"(saved));
     bool failed = false;
-    std::uint32_t checksum = 0;
-    std::vector<double> drain;
-    std::vector<double> capacitance;
-    for (int r = 0; r < kRuns; ++r) {
-        drain.push_back(run(calCompo, c, c.drainElements, failed, checksum));
-        capacitance.push_back(run(calCompo, c, c.capacitanceElements, failed, checksum));
+    for (const ControlWord& word : words) {
+        std::uint32_t checksum = 0;
+        std::vector<double> drain;
+        std::vector<double> capacitance;
+        asm volatile("fnclex\n\tfldcw %0" : : "m"(word.bits));
+        // A first run of each kind leaves the voltages as every later run
+        // leaves them: the checksums of both control words must agree.
+        std::uint32_t warmUp = 0;
+        run(calCompo, c, c.drainElements, failed, warmUp);
+        run(calCompo, c, c.capacitanceElements, failed, warmUp);
+        for (int r = 0; r < kRuns; ++r) {
+            drain.push_back(run(calCompo, c, c.drainElements, failed, checksum));
+            capacitance.push_back(run(calCompo, c, c.capacitanceElements, failed, checksum));
+        }
+        asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
+        std::printf("CalCompo, %d transistors, median of %d runs of %d calls, %s "
+                    "(checksum %08x):\n",
+                    kTransistors, kRuns, kCallsPerRun, word.what, checksum);
+        std::printf("  drain-current element:    %6.1f ns per evaluation (fastest run %.1f)\n",
+                    median(drain), *std::min_element(drain.begin(), drain.end()));
+        std::printf("  gate-capacitance element: %6.1f ns per evaluation (fastest run %.1f)\n",
+                    median(capacitance), *std::min_element(capacitance.begin(), capacitance.end()));
     }
     if (failed) {
         std::fprintf(stderr, "an evaluation failed\n");
         return 1;
     }
-    std::printf("CalCompo, %d transistors, median of %d runs of %d calls (checksum %08x):\n",
-                kTransistors, kRuns, kCallsPerRun, checksum);
-    std::printf("  drain-current element:    %6.1f ns per evaluation (fastest run %.1f)\n",
-                median(drain), *std::min_element(drain.begin(), drain.end()));
-    std::printf("  gate-capacitance element: %6.1f ns per evaluation (fastest run %.1f)\n",
-                median(capacitance), *std::min_element(capacitance.begin(), capacitance.end()));
     FreeLibrary(plugin);
     return 0;
 }

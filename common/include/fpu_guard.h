@@ -12,6 +12,12 @@
 
 #include <cstdint>
 
+inline std::uint16_t callerControlWord() {
+    std::uint16_t controlWord;
+    asm volatile("fnstcw %0" : "=m"(controlWord));
+    return controlWord;
+}
+
 // WithSse: also mask the SSE exceptions inside, for code that may run SSE
 // instructions (library calls); our own arithmetic is x87 only.
 template <bool WithSse> class BasicFpuGuard {

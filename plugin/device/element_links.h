@@ -28,8 +28,8 @@ inline constexpr Extended kZeroVoltage{};
 
 // The Vm entry of link j (1 to 4) of element `self` at position i: the entry
 // at the Indice of the element at i + RDonne[j] (rounded, ties to even), or
-// kZeroVoltage when that Indice is negative. A link outside R or Vm is
-// reported as a bad call of `exportName` and gives nullptr. The entry is
+// kZeroVoltage when that Indice is negative. A link outside R or Vm gives
+// nullptr, reported as a bad call of `exportName` unless that is nullptr. The entry is
 // loaded where it is used: an 80-bit value kept in a local is spilled by
 // 80-bit stores and loads, the slowest moves of the x87 unit.
 inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& self,
@@ -41,7 +41,9 @@ inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& 
     // Rounded by the x87 unit whole or not: for a whole number that gives
     // the number itself, and one fistp is cheaper here than decoding the bits.
     if (!(std::fabs(offset) < kLargestOffset)) {
-        reportBadLink(exportName, L"linked element of", i);
+        if (exportName != nullptr) {
+            reportBadLink(exportName, L"linked element of", i);
+        }
         return nullptr;
     }
     std::int32_t n = nearestInteger(offset);
@@ -49,7 +51,9 @@ inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& 
     // a negative one wraps beyond every count.
     std::uint32_t position = static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(n);
     if (position >= static_cast<std::uint32_t>(r.count())) {
-        reportBadLink(exportName, L"linked element", static_cast<long long>(i) + n);
+        if (exportName != nullptr) {
+            reportBadLink(exportName, L"linked element", static_cast<long long>(i) + n);
+        }
         return nullptr;
     }
     std::int16_t indice = r.data()[position].Indice;
@@ -57,7 +61,9 @@ inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& 
         return &kZeroVoltage;
     }
     if (indice >= vm.count()) {
-        reportBadLink(exportName, L"Vm", indice);
+        if (exportName != nullptr) {
+            reportBadLink(exportName, L"Vm", indice);
+        }
         return nullptr;
     }
     return vm.data() + indice;

@@ -8,9 +8,11 @@
 #include "parameter_block.h"
 #include "plugin_state.h"
 #include "regions.h"
+#include "screening.h"
 #include "thermal_state.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tarvex::device {
 
@@ -49,8 +51,16 @@ struct Target {
     bool drainCurrent;
 };
 
-[[gnu::cold]] bool badCall(const wchar_t* what, long long index) {
-    reportBadCall(kExport, what, index);
+// Guarded: the evaluation under the boundary guard, which reports every
+// bad call and failure. InPlace: under the caller's control word, which
+// reports nothing and declines (for the guarded way to redo and report)
+// whatever is missing, fails, or does not pass the screens (screening.h).
+enum class Mode { Guarded, InPlace };
+
+template <Mode M> bool badCall(const wchar_t* what, long long index) {
+    if constexpr (M == Mode::Guarded) {
+        reportBadCall(kExport, what, index);
+    }
     return false;
 }
 
@@ -62,27 +72,43 @@ template <typename T> T* entryAt(HostArray<T> array, std::int32_t index) {
                : nullptr;
 }
 
-// Finds every entry the operation needs; a bad call is reported.
-bool resolve(const EvaluationCall& c, Target& t) {
+// The element's data as the x87 unit may load it: RDonne[0] to [4] finite.
+bool hasFiniteData(const RComposant& element) {
+    bool finite = true;
+    for (int j = 0; j <= kLinkCount; ++j) {
+        finite &= screening::isFinite(element.RDonne[j]);
+    }
+    return finite;
+}
+
+// Finds every entry the operation needs.
+template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
+    constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
     t.element = entryAt(c.R, c.i);
     if (t.element == nullptr) {
-        return badCall(L"element", c.i);
+        return badCall<M>(L"element", c.i);
+    }
+    if (M == Mode::InPlace && !hasFiniteData(*t.element)) {
+        return false;
     }
     std::int32_t k = t.element->AffiCompo;
     t.component = entryAt(c.A, k);
     if (t.component == nullptr) {
-        return badCall(L"component", k);
+        return badCall<M>(L"component", k);
     }
     t.p = parameterBlock(*t.component);
     if (t.p == nullptr) {
-        reportNoBlock(kExport, k);
+        if constexpr (M == Mode::Guarded) {
+            reportNoBlock(kExport, k);
+        }
         return false;
     }
     t.temperature = entryAt(c.Par2, k);
     if (t.temperature == nullptr) {
-        return badCall(L"Par2", k);
+        return badCall<M>(L"Par2", k);
     }
-    t.drainCurrent = t.element->RDonne[0] == kDrainCurrentKind;
+    // By its bits: +0 and -0 are the drain-current kind, a NaN is not.
+    t.drainCurrent = !screening::isNonzero(t.element->RDonne[0]);
     t.own = entryAt(c.Vm, c.i1);
     t.current = entryAt(c.Ai, c.i1);
     bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
@@ -91,18 +117,18 @@ bool resolve(const EvaluationCall& c, Target& t) {
     t.previous = t.drainCurrent ? nullptr : entryAt(c.Par, c.i1);
     if (t.own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
         (!t.drainCurrent && t.previous == nullptr)) {
-        return badCall(L"own entry", c.i1);
+        return badCall<M>(L"own entry", c.i1);
     }
     if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
-        return badCall(L"missing result", c.i1);
+        return badCall<M>(L"missing result", c.i1);
     }
     for (int j = 1; j <= 3; ++j) {
-        t.v[j] = linkedEntry(kExport, *t.element, c.R, c.Vm, c.i, j);
+        t.v[j] = linkedEntry(reportAs, *t.element, c.R, c.Vm, c.i, j);
         if (t.v[j] == nullptr) {
             return false;
         }
     }
-    t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(kExport, *t.element, c.R, c.Vm, c.i, 4);
+    t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(reportAs, *t.element, c.R, c.Vm, c.i, 4);
     return t.v[4] != nullptr;
 }
 
@@ -176,26 +202,47 @@ bool reported(const Result& r, const wchar_t* noCurrent, int noCurrentError) {
     return false;
 }
 
+// The drain current by the kept state.
+Result drainCurrentOf(const thermal::View& v, const Target& t) {
+    Result out{0, Outcome::Done, RelationFailure::None};
+    long double vt;
+    if (!thresholdFrom(v, t, vt, out) || vt > t.v[2]->load()) {
+        return out; // failed, or cut off (Vt = V2 conducts)
+    }
+    out.value = conductingCurrent(v[thermal::Beta], t.v[2]->load() - vt, t.v[1]->load(),
+                                  t.p[slot::Vx], true);
+    // Every overflow or invalid operation of these steps ends in an
+    // infinity or a NaN here (the operands are finite doubles or 80-bit
+    // voltages).
+    if (!isFinite80(out.value)) {
+        out.outcome = Outcome::NoCurrent;
+    }
+    return out;
+}
+
+// The capacitance of the element's kind by the kept state.
+Result capacitanceOf(const thermal::View& v, const Target& t) {
+    Result out{0, Outcome::Done, RelationFailure::None};
+    long double vt;
+    if (thresholdFrom(v, t, vt, out)) {
+        CapacitanceBias bias{t.v[2]->load() - vt, t.v[1]->load(), t.v[3]->load(), t.v[4]->load(),
+                             v[thermal::Ut]};
+        out.value = gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
+    }
+    return out;
+}
+
+// The current through capacitance C over the time step.
+long double currentThrough(const Target& t, long double c, long double timeStep) {
+    return (t.own->load() - t.previous->load()) * c / timeStep;
+}
+
 bool drainCurrent(const Target& t, long double& iq) {
     if (!passesZeroChecks(t.p, kDrainCurrentChecks)) {
         return false;
     }
-    Result r = withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
-        Result out{0, Outcome::Done, RelationFailure::None};
-        long double vt;
-        if (!thresholdFrom(v, t, vt, out) || vt > t.v[2]->load()) {
-            return out; // failed, or cut off (Vt = V2 conducts)
-        }
-        out.value = conductingCurrent(v[thermal::Beta], t.v[2]->load() - vt, t.v[1]->load(),
-                                      t.p[slot::Vx], true);
-        // Every overflow or invalid operation of these steps ends in an
-        // infinity or a NaN here (the operands are finite doubles or 80-bit
-        // voltages).
-        if (!isFinite80(out.value)) {
-            out.outcome = Outcome::NoCurrent;
-        }
-        return out;
-    });
+    Result r = withThermalState(t.p, *t.temperature,
+                                [&](const thermal::View& v) { return drainCurrentOf(v, t); });
     iq = r.value;
     return reported(r, L"except", 35);
 }
@@ -204,17 +251,8 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
     if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
         return false;
     }
-    Result r = withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
-        Result out{0, Outcome::Done, RelationFailure::None};
-        long double vt;
-        if (thresholdFrom(v, t, vt, out)) {
-            CapacitanceBias bias{t.v[2]->load() - vt, t.v[1]->load(), t.v[3]->load(),
-                                 t.v[4]->load(), v[thermal::Ut]};
-            out.value =
-                gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
-        }
-        return out;
-    });
+    Result r = withThermalState(t.p, *t.temperature,
+                                [&](const thermal::View& v) { return capacitanceOf(v, t); });
     if (!reported(r, nullptr, 0)) {
         return false;
     }
@@ -222,44 +260,96 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
     if (timeStep == 0) {
         return failed(L"CalCompo: capacitance current with a time step T=0", errors::kZeroTimeStep);
     }
-    iq = (t.own->load() - t.previous->load()) * r.value / timeStep;
+    iq = currentThrough(t, r.value, timeStep);
     if (!isFinite80(iq)) {
         return failed(L"CalCompo: the capacitance current is not finite", errors::kNonFinite);
     }
     return true;
 }
 
+// Operations 1 and 2 hand back the voltage or the current.
+void commitVoltageOrCurrent(const EvaluationCall& c, const Target& t, long double iq) {
+    t.current->store(iq);
+    t.voltage->store(t.own->load());
+    c.iq->store(c.Op == kOpVoltage ? t.own->load() : iq);
+}
+
 bool evaluateAndCommit(const EvaluationCall& c) {
     Target t; // filled by resolve
-    if (!resolve(c, t)) {
+    if (!resolve<Mode::Guarded>(c, t)) {
         return true;
     }
     long double iq = 0;
     if (!(t.drainCurrent ? drainCurrent(t, iq) : capacitanceCurrent(t, *c.T, iq))) {
         return true;
     }
+    if (c.Op != kOpCommit) {
+        commitVoltageOrCurrent(c, t, iq);
+        return false;
+    }
     t.current->store(iq);
-    switch (c.Op) {
-    case kOpVoltage:
-        t.voltage->store(t.own->load());
-        c.iq->store(t.own->load());
-        break;
-    case kOpCurrent:
-        t.voltage->store(t.own->load());
-        c.iq->store(iq);
-        break;
-    default: // kOpCommit
-        c.iq->store(iq);
-        if (t.drainCurrent) {
-            CommittedPoint point{t.own->load(), t.current->load(), t.v[2]->load(), *c.Ta};
-            checkDestruction(t.p, *t.component, point, *t.temperature, c.Ano, c.N);
-            *c.Ok = kDeviceCommitted;
-        } else {
-            *c.Ok = kCapacitanceCommitted;
-        }
-        break;
+    c.iq->store(iq);
+    if (t.drainCurrent) {
+        CommittedPoint point{t.own->load(), t.current->load(), t.v[2]->load(), *c.Ta};
+        checkDestruction(t.p, *t.component, point, *t.temperature, c.Ano, c.N);
+        *c.Ok = kDeviceCommitted;
+    } else {
+        *c.Ok = kCapacitanceCommitted;
     }
     return false;
+}
+
+// ---- In place -------------------------------------------------------------------
+
+// The slots of the block, the voltages and the time step the evaluation of
+// this element loads, by their bits; a slot that fails its zero check
+// declines too (the guarded way reports it).
+bool passesScreens(const EvaluationCall& c, const Target& t) {
+    using namespace screening;
+    const double* p = t.p;
+    bool passes = isNonzero(p[slot::Cox]) && isNonzero(p[slot::Ni]) && isNonzero(p[slot::Length]) &&
+                  isFinite(p[slot::Scatter]) && isModerate(*t.v[1]) && isModerate(*t.v[2]) &&
+                  isModerate(*t.v[3]) && isModerate(*t.own);
+    if (t.drainCurrent) {
+        return passes && isNonzero(p[slot::Vx]) && isFinite(p[slot::Vx]);
+    }
+    Extended timeStep;
+    std::memcpy(timeStep.bytes, c.T, sizeof timeStep.bytes);
+    return passes && isModerate(*t.v[4]) && isModerate(*t.previous) && isUsableDivisor(timeStep);
+}
+
+bool evaluatesInPlace(const EvaluationCall& c) {
+    Target t; // filled by resolve
+    if (!resolve<Mode::InPlace>(c, t) || !passesScreens(c, t)) {
+        return false;
+    }
+    // Only a kept state: computing one takes library functions, which run
+    // under the guard. Every kept state is tame (thermal_state.h).
+    thermal::Reading reading;
+    thermal::View view;
+    if (!thermal::beginRead(t.p, *t.temperature, reading, view)) {
+        return false;
+    }
+    Result r = t.drainCurrent ? drainCurrentOf(view, t) : capacitanceOf(view, t);
+    if (!thermal::endRead(reading) || r.outcome != Outcome::Done) {
+        return false;
+    }
+    long double iq = t.drainCurrent ? r.value : currentThrough(t, r.value, *c.T);
+    if (!isFinite80(iq)) {
+        return false;
+    }
+    commitVoltageOrCurrent(c, t, iq);
+    return true;
+}
+
+// Operations 3, 4 and 6 (and codes without an operation): only 0 or a status
+// is stored, no arithmetic that could raise an exception.
+void evaluateWithoutArithmetic(const EvaluationCall& c) {
+    if ((c.Op == kOpClear3 || c.Op == kOpClear4) && c.iq != nullptr) {
+        c.iq->store(0);
+    } else if (c.Op == kOpStatus && c.Ok != nullptr) {
+        *c.Ok = kDeviceCommitted;
+    }
 }
 
 } // namespace
@@ -271,19 +361,27 @@ bool CalCompo(const EvaluationCall& c) {
     case kOpCurrent:
     case kOpCommit:
         return evaluateAndCommit(c);
-    case kOpClear3:
-    case kOpClear4:
-        if (c.iq != nullptr) {
-            c.iq->store(0);
-        }
+    default:
+        evaluateWithoutArithmetic(c);
         return false;
-    case kOpStatus:
-        if (c.Ok != nullptr) {
-            *c.Ok = kDeviceCommitted;
+    }
+}
+
+bool CalCompoInPlace(const EvaluationCall& c, std::uint16_t callerControlWord) {
+    switch (c.Op) {
+    case kOpVoltage:
+    case kOpCurrent:
+        if (!screening::controlWordSuits(callerControlWord) || !evaluatesInPlace(c)) {
+            return false;
         }
+        evaluationState.langCode = c.NumLg;
+        return true;
+    case kOpCommit:
         return false;
     default:
-        return false;
+        evaluationState.langCode = c.NumLg;
+        evaluateWithoutArithmetic(c);
+        return true;
     }
 }
 

@@ -69,6 +69,9 @@ inline long double gateCapacitance(int m, long double c0, const CapacitanceBias&
     } else if (vov > 0 && vov > b.v1) {
         long double s = vov + b.v3;
         long double den = 2 * s - b.v4;
+        if ((m == 1 || m == 2) && den == 0) {
+            return floor; // the quotient below is not finite: the floor, without dividing
+        }
         if (m == 1) {
             long double x = s / den;
             c = 1.5L * c0 * (1 - x * x);

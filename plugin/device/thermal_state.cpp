@@ -3,6 +3,8 @@
 #include "parameter_block.h"
 #include "regions.h"
 
+#include <cmath>
+
 namespace tarvex::device {
 
 namespace thermal {
@@ -44,12 +46,26 @@ void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState
     e.sequence.store(after, std::memory_order_release);
 }
 
+// Inside the bounds of the screens (screening.h): every value the
+// evaluation reads below 2^1000, the bulk potential at least 2^-1000.
+bool isTame(const ThermalState& s) {
+    constexpr long double kLimit = 0x1p1000L;
+    auto bounded = [](long double x) { return std::fabs(x) < kLimit; }; // false for a NaN
+    const BiasFree& r = s.relations;
+    return r.failure == RelationFailure::None && bounded(r.Ut) && r.Ut >= 1 / kLimit &&
+           bounded(r.gamma) && bounded(r.root2Ut) && bounded(r.Vt0) && bounded(s.beta) &&
+           bounded(s.c0);
+}
+
 } // namespace
 
 void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     ThermalState s = computeThermalState(p, celsius.load());
     fill(fresh.values, s);
     fresh.failure = s.relations.failure;
+    if (!isTame(s)) {
+        return; // computed afresh at every use
+    }
     unsigned place = placeOf(p, celsius);
     Entry& first = entries[place];
     Entry& second = entries[place ^ 1];

@@ -10,6 +10,13 @@
 // in place and keeps the result only when the entry did not change while it
 // read them; otherwise, and when no entry holds its inputs, it computes the
 // state afresh (and keeps it, unless another thread is writing the entry).
+//
+// Only states inside the bounds of the screens (screening.h) are kept, so an
+// evaluation under the caller's control word computes with values inside
+// them even while another thread rewrites the entry it reads (a torn 80-bit
+// value joins the parts of two values that both lie inside); the sequence
+// check then discards what it computed. Other states, a failure among them,
+// are computed afresh at every use.
 #pragma once
 
 #include "device_relations.h"

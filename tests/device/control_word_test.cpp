@@ -1,0 +1,211 @@
+// CalCompo under a Pascal-family host's control word (invalid operation,
+// division by zero and overflow unmasked) against the same call under a
+// control word the evaluation always changes: hostile inputs must neither
+// trap nor leave a flag the host unmasks, and both ways must give the same
+// bits, the same writes and the same reports.
+#include "device_fixture.h"
+
+#include <cstring>
+#include <functional>
+
+using namespace device_test;
+
+namespace {
+
+constexpr std::uint16_t kPascalHost = 0x1332;
+constexpr std::uint16_t kDoublePrecision = 0x027F; // 53-bit precision, all masked
+
+Extended extendedOf(std::uint16_t signExponent, std::uint64_t mantissa) {
+    Extended e{};
+    std::memcpy(e.bytes, &mantissa, 8);
+    std::memcpy(e.bytes + 8, &signExponent, 2);
+    return e;
+}
+
+double doubleOf(std::uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+const Extended kSignallingNaN80 = extendedOf(0x7FFF, 0x8000000000000001ull);
+const Extended kQuietNaN80 = extendedOf(0xFFFF, 0xC000000000000000ull);
+const Extended kInfinity80 = extendedOf(0x7FFF, 0x8000000000000000ull);
+const Extended kUnnormal = extendedOf(0x3FFF, 0x4000000000000000ull);       // integer bit 0
+const Extended kPseudoDenormal = extendedOf(0x0000, 0x8000000000000000ull); // integer bit 1
+const Extended kDenormal80 = extendedOf(0x0000, 0x0000000000000123ull);
+const Extended kTwoTo70 = extendedOf(0x3FFF + 70, 0x8000000000000000ull);
+const Extended kTwoToMinus1010 = extendedOf(0x3FFF - 1010, 0x8000000000000000ull);
+const double kSignallingNaN = doubleOf(0x7FF0000000000001ull);
+const double kDenormal = doubleOf(0x0000000000000001ull);
+
+struct Outcome {
+    std::uint8_t failed;
+    Extended iq, ai, vi;
+    std::int16_t ok;
+    std::vector<std::wstring> texts;
+    std::uint16_t controlAfter;
+    std::uint16_t trapping; // flags set that the caller's control word unmasks
+};
+
+bool sameBits(const Extended& a, const Extended& b) {
+    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
+
+class BothControlWords : public ExpandedTransistor {
+  public:
+    // For the cases below.
+    using ExpandedTransistor::bias;
+    using ExpandedTransistor::slot;
+    using ExpandedTransistor::temperature;
+    void setVm(int e, const Extended& v) { circuit.Vm()[e] = v; }
+
+  protected:
+    Outcome evaluate(std::uint16_t controlWord, std::uint16_t op, int e, const Extended& T) {
+        host.clear();
+        const Extended sentinel = Extended::of(-77.0L);
+        circuit.Ai()[e] = sentinel;
+        circuit.Vi()[e] = sentinel;
+        Outcome out{};
+        out.iq = sentinel;
+        out.ok = -1;
+        long double timeStep;
+        std::memcpy(&timeStep, T.bytes, sizeof T.bytes);
+        std::uint16_t saved = 0;
+        asm volatile("fnstcw %0" : "=m"(saved));
+        asm volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
+        std::uint16_t before = 0;
+        asm volatile("fnstcw %0" : "=m"(before));
+        out.failed =
+            calCompoExport()(op, circuit.A(), circuit.R(), 9, table->ref(), e, circuit.Ai().ref(),
+                             circuit.Vi().ref(), &out.iq, circuit.Vm().ref(), e,
+                             circuit.Par().ref(), circuit.Par2().ref(), 0, 25, timeStep, 0, nullptr,
+                             0, nullptr, &out.ok, nullptr, 0) &
+            0xFF;
+        std::uint16_t status = 0;
+        asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(out.controlAfter), "=m"(status));
+        asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
+        out.trapping = status & ~before & 0x3F;
+        EXPECT_EQ(out.controlAfter, before) << "the caller's control word comes back";
+        out.ai = circuit.Ai()[e];
+        out.vi = circuit.Vi()[e];
+        out.texts = host.texts();
+        return out;
+    }
+};
+
+struct HostileCase {
+    const char* what;
+    std::function<void(BothControlWords&, Circuit&, Extended& T)> apply;
+};
+
+// Each case starts from a conducting, body-biased transistor (bias 0.5, 3,
+// 0.7, 0.2) and a time step of 1 ms; the own capacitance voltages differ
+// from their previous values.
+const HostileCase kCases[] = {
+    {"ordinary bias", [](auto&, Circuit&, Extended&) {}},
+    {"quiet NaN as V1", [](auto& f, Circuit&, Extended&) { f.setVm(kDrainCurrent, kQuietNaN80); }},
+    {"signalling NaN as V2",
+     [](auto& f, Circuit&, Extended&) { f.setVm(kGateSource, kSignallingNaN80); }},
+    {"infinity as V3", [](auto& f, Circuit&, Extended&) { f.setVm(kSourceBulk, kInfinity80); }},
+    {"unnormal as V4", [](auto& f, Circuit&, Extended&) { f.setVm(kDrainBulk, kUnnormal); }},
+    {"pseudo-denormal as V2",
+     [](auto& f, Circuit&, Extended&) { f.setVm(kGateSource, kPseudoDenormal); }},
+    {"denormal as V3", [](auto& f, Circuit&, Extended&) { f.setVm(kSourceBulk, kDenormal80); }},
+    {"2^70 volts as V2", [](auto& f, Circuit&, Extended&) { f.setVm(kGateSource, kTwoTo70); }},
+    {"signalling NaN as the own capacitance voltage",
+     [](auto& f, Circuit&, Extended&) {
+         for (int e : {kGateDrain, kGateBulk}) {
+             f.setVm(e, kSignallingNaN80);
+         }
+     }},
+    {"signalling NaN as the previous capacitance voltage",
+     [](auto&, Circuit& c, Extended&) {
+         for (int e : {kGateDrain, kGateSource, kGateBulk}) {
+             c.Par()[e] = kSignallingNaN80;
+         }
+     }},
+    {"signalling NaN in Vx", [](auto& f, Circuit&, Extended&) { f.slot(23) = kSignallingNaN; }},
+    {"denormal Vx: saturation divides by it",
+     [](auto& f, Circuit&, Extended&) {
+         f.slot(23) = kDenormal;
+         f.setVm(kDrainCurrent, Extended::of(5));
+     }},
+    {"Vx = 0", [](auto& f, Circuit&, Extended&) { f.slot(23) = 0; }},
+    {"Cox = -0", [](auto& f, Circuit&, Extended&) { f.slot(17) = -0.0; }},
+    {"signalling NaN as the scatter factor",
+     [](auto& f, Circuit&, Extended&) { f.slot(50) = kSignallingNaN; }},
+    {"Na/Ni not positive", [](auto& f, Circuit&, Extended&) { f.slot(1) = -1e22; }},
+    {"signalling NaN as a link offset",
+     [](auto&, Circuit& c, Extended&) {
+         for (int e : {kDrainCurrent, kGateDrain, kGateSource, kGateBulk}) {
+             c.element(e).RDonne[2] = kSignallingNaN;
+         }
+     }},
+    {"a link offset of 2^40",
+     [](auto&, Circuit& c, Extended&) {
+         for (int e : {kDrainCurrent, kGateDrain, kGateSource, kGateBulk}) {
+             c.element(e).RDonne[1] = 0x1p40;
+         }
+     }},
+    {"signalling NaN as the kind of a capacitance",
+     [](auto&, Circuit& c, Extended&) {
+         for (int e : {kGateDrain, kGateSource, kGateBulk}) {
+             c.element(e).RDonne[0] = kSignallingNaN;
+         }
+     }},
+    {"time step 0", [](auto&, Circuit&, Extended& T) { T = Extended::of(0); }},
+    {"time step 2^-1010", [](auto&, Circuit&, Extended& T) { T = kTwoToMinus1010; }},
+    {"signalling NaN as the time step", [](auto&, Circuit&, Extended& T) { T = kSignallingNaN80; }},
+    {"-300 degrees C: a negative bulk potential",
+     [](auto& f, Circuit&, Extended&) { f.temperature(-300); }},
+    {"NaN as the device temperature",
+     [](auto&, Circuit& c, Extended&) { c.Par2()[kComponent] = kQuietNaN80; }},
+    {"2 S - V4 = 0 in the capacitance table",
+     [](auto& f, Circuit&, Extended&) {
+         f.slot(50) = 0; // Vt = 0
+         f.bias(0.5, 1, 0.5, 3);
+     }},
+};
+
+TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
+    for (const HostileCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        expand(nChannelModel());
+        bias(0.5, 3, 0.7, 0.2);
+        for (int e : {kGateDrain, kGateSource, kGateBulk}) {
+            circuit.Par()[e].store(0.125L);
+        }
+        Extended T = Extended::of(1e-3L);
+        c.apply(*this, circuit, T);
+        for (int e : {kDrainCurrent, kGateDrain, kGateSource, kGateBulk}) {
+            for (std::uint16_t op : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "element " << e << ", operation " << op);
+                // Twice under the host's word: the second finds the relations kept.
+                Outcome first = evaluate(kPascalHost, op, e, T);
+                Outcome host = evaluate(kPascalHost, op, e, T);
+                Outcome guarded = evaluate(kDoublePrecision, op, e, T);
+                for (const Outcome* o : {&first, &host}) {
+                    EXPECT_EQ(o->trapping, 0) << "a flag the host unmasks is left set";
+                    EXPECT_EQ(o->failed, guarded.failed);
+                    EXPECT_TRUE(sameBits(o->iq, guarded.iq));
+                    EXPECT_TRUE(sameBits(o->ai, guarded.ai));
+                    EXPECT_TRUE(sameBits(o->vi, guarded.vi));
+                    EXPECT_EQ(o->texts, guarded.texts);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BothControlWords, OperationsWithoutArithmeticUnderTheHostsWord) {
+    Extended T = Extended::of(1e-3L);
+    Outcome clear = evaluate(kPascalHost, 3, kDrainCurrent, T);
+    EXPECT_EQ(clear.failed, 0);
+    EXPECT_TRUE(sameBits(clear.iq, Extended::of(0)));
+    Outcome status = evaluate(kPascalHost, 6, kGateDrain, T);
+    EXPECT_EQ(status.ok, 4);
+    EXPECT_TRUE(sameBits(status.iq, Extended::of(-77.0L)));
+}
+
+} // namespace
