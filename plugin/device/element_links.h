@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvex::device {
 
@@ -26,54 +27,73 @@ inline std::int32_t nearestInteger(double x) {
 // The 0 a link with a negative Indice reads.
 inline constexpr Extended kZeroVoltage{};
 
+// R and Vm with their counts, read once for the three or four links of an
+// evaluation.
+struct LinkArrays {
+    const RComposant* r;
+    std::uint32_t rCount;
+    const Extended* vm;
+    std::uint32_t vmCount;
+
+    LinkArrays(HostArray<RComposant> elements, HostArray<Extended> voltages)
+        : r(elements.data()), rCount(static_cast<std::uint32_t>(elements.count())),
+          vm(voltages.data()), vmCount(static_cast<std::uint32_t>(voltages.count())) {}
+};
+
+// |x| < 2^30, by the exponent of its bits (infinities and NaNs fail): no
+// x87 load, which a signalling NaN would trap on under a host's control word.
+inline bool isBelow2To30(const double& x) {
+    std::uint32_t words[2];
+    std::memcpy(words, &x, sizeof words);
+    constexpr std::uint32_t kExponentOf2To30 = (1023u + 30u) << 20;
+    return (words[1] & 0x7FF00000u) < kExponentOf2To30;
+}
+
 // The Vm entry of link j (1 to 4) of element `self` at position i: the entry
 // at the Indice of the element at i + RDonne[j] (rounded, ties to even), or
 // kZeroVoltage when that Indice is negative. A link outside R or Vm gives
-// nullptr, reported as a bad call of `exportName` unless that is nullptr. The entry is
-// loaded where it is used: an 80-bit value kept in a local is spilled by
-// 80-bit stores and loads, the slowest moves of the x87 unit.
+// nullptr, reported as a bad call of `exportName` unless that is nullptr.
+// The entry is loaded where it is used: an 80-bit value kept in a local is
+// spilled by 80-bit stores and loads, the slowest moves of the x87 unit.
 inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& self,
-                                   HostArray<RComposant> r, HostArray<Extended> vm, std::int32_t i,
-                                   int j) {
-    // An offset beyond this cannot name an element of any host array.
-    constexpr double kLargestOffset = 1073741824.0;
+                                   const LinkArrays& arrays, std::int32_t i, int j) {
+    // An offset beyond 2^30 cannot name an element of any host array.
     const double& offset = self.RDonne[j];
-    // Rounded by the x87 unit whole or not: for a whole number that gives
-    // the number itself, and one fistp is cheaper here than decoding the bits.
-    if (!(std::fabs(offset) < kLargestOffset)) {
+    if (!isBelow2To30(offset)) {
         if (exportName != nullptr) {
             reportBadLink(exportName, L"linked element of", i);
         }
         return nullptr;
     }
+    // Rounded by the x87 unit whole or not: for a whole number that gives
+    // the number itself, and one fistp is cheaper here than decoding the bits.
     std::int32_t n = nearestInteger(offset);
     // i and |n| are below 2^31 and 2^30: the sum fits 32 unsigned bits, and
     // a negative one wraps beyond every count.
     std::uint32_t position = static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(n);
-    if (position >= static_cast<std::uint32_t>(r.count())) {
+    if (position >= arrays.rCount) {
         if (exportName != nullptr) {
             reportBadLink(exportName, L"linked element", static_cast<long long>(i) + n);
         }
         return nullptr;
     }
-    std::int16_t indice = r.data()[position].Indice;
+    std::int16_t indice = arrays.r[position].Indice;
     if (indice < 0) {
         return &kZeroVoltage;
     }
-    if (indice >= vm.count()) {
+    if (static_cast<std::uint32_t>(indice) >= arrays.vmCount) {
         if (exportName != nullptr) {
             reportBadLink(exportName, L"Vm", indice);
         }
         return nullptr;
     }
-    return vm.data() + indice;
+    return arrays.vm + indice;
 }
 
 // V of link j, the value of linkedEntry; false where that gives nullptr.
 inline bool linkedVoltage(const wchar_t* exportName, const RComposant& self,
-                          HostArray<RComposant> r, HostArray<Extended> vm, std::int32_t i, int j,
-                          long double& v) {
-    const Extended* entry = linkedEntry(exportName, self, r, vm, i, j);
+                          const LinkArrays& arrays, std::int32_t i, int j, long double& v) {
+    const Extended* entry = linkedEntry(exportName, self, arrays, i, j);
     if (entry == nullptr) {
         return false;
     }

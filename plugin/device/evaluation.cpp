@@ -72,24 +72,12 @@ template <typename T> T* entryAt(HostArray<T> array, std::int32_t index) {
                : nullptr;
 }
 
-// The element's data as the x87 unit may load it: RDonne[0] to [4] finite.
-bool hasFiniteData(const RComposant& element) {
-    bool finite = true;
-    for (int j = 0; j <= kLinkCount; ++j) {
-        finite &= screening::isFinite(element.RDonne[j]);
-    }
-    return finite;
-}
-
 // Finds every entry the operation needs.
 template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
     constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
     t.element = entryAt(c.R, c.i);
     if (t.element == nullptr) {
         return badCall<M>(L"element", c.i);
-    }
-    if (M == Mode::InPlace && !hasFiniteData(*t.element)) {
-        return false;
     }
     std::int32_t k = t.element->AffiCompo;
     t.component = entryAt(c.A, k);
@@ -122,13 +110,14 @@ template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
     if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
         return badCall<M>(L"missing result", c.i1);
     }
+    LinkArrays links(c.R, c.Vm);
     for (int j = 1; j <= 3; ++j) {
-        t.v[j] = linkedEntry(reportAs, *t.element, c.R, c.Vm, c.i, j);
+        t.v[j] = linkedEntry(reportAs, *t.element, links, c.i, j);
         if (t.v[j] == nullptr) {
             return false;
         }
     }
-    t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(reportAs, *t.element, c.R, c.Vm, c.i, 4);
+    t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(reportAs, *t.element, links, c.i, 4);
     return t.v[4] != nullptr;
 }
 
@@ -313,9 +302,12 @@ bool passesScreens(const EvaluationCall& c, const Target& t) {
     if (t.drainCurrent) {
         return passes && isNonzero(p[slot::Vx]) && isFinite(p[slot::Vx]);
     }
+    // The kind is compared as a double; the link offsets were screened by
+    // their bits (element_links.h).
     Extended timeStep;
     std::memcpy(timeStep.bytes, c.T, sizeof timeStep.bytes);
-    return passes && isModerate(*t.v[4]) && isModerate(*t.previous) && isUsableDivisor(timeStep);
+    return passes && isFinite(t.element->RDonne[0]) && isModerate(*t.v[4]) &&
+           isModerate(*t.previous) && isUsableDivisor(timeStep);
 }
 
 bool evaluatesInPlace(const EvaluationCall& c) {

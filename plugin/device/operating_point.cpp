@@ -135,8 +135,9 @@ bool CalOpera(const OperaCall& c) {
     }
     bool drainCurrent = element->RDonne[0] == 0;
     long double v[kLinkCount + 1] = {};
+    LinkArrays links(c.R, c.Vm);
     for (int j = 1; j <= (drainCurrent ? 3 : kLinkCount); ++j) {
-        if (!linkedVoltage(kExport, *element, c.R, c.Vm, c.i, j, v[j])) {
+        if (!linkedVoltage(kExport, *element, links, c.i, j, v[j])) {
             return false;
         }
     }

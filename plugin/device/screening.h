@@ -8,8 +8,8 @@
 //
 // The bounds are generous for any circuit and leave every product, quotient
 // and root of the evaluation far inside the 80-bit range (about 2^16383):
-// voltages below 2^64, kept relations below 2^1000, the bulk potential
-// above 2^-1000, doubles finite.
+// voltages below 2^64, kept relations below 2^1000, the bulk potential and
+// the time step at least 2^-1000, doubles finite.
 #pragma once
 
 #include "host_records.h"
@@ -30,34 +30,47 @@ inline bool controlWordSuits(std::uint16_t controlWord) {
     return (controlWord & kInPlaceControlMask) == kInPlaceControl;
 }
 
-constexpr unsigned kExtendedBias = 0x3FFF;
-constexpr unsigned kVoltageExponentLimit = kExtendedBias + 64;    // |x| < 2^64
-constexpr unsigned kTimeStepExponentFloor = kExtendedBias - 1000; // |T| >= 2^-1000
+constexpr std::uint32_t kExtendedBias = 0x3FFF;
+constexpr std::uint32_t kVoltageExponentLimit = kExtendedBias + 64;    // |x| < 2^64
+constexpr std::uint32_t kTimeStepExponentFloor = kExtendedBias - 1000; // |T| >= 2^-1000
 
-inline unsigned exponentOf(const Extended& e) {
-    std::uint16_t top;
-    std::memcpy(&top, e.bytes + 8, sizeof top);
-    return top & 0x7FFFu;
+// The 15 exponent bits of an 80-bit value and its integer bit below them.
+inline std::uint32_t exponentAndIntegerBit(const Extended& e) {
+    std::uint32_t top; // bytes 6 to 9: sign, exponent, then the top 16 mantissa bits
+    std::memcpy(&top, e.bytes + 6, sizeof top);
+    return (top >> 15) & 0xFFFFu;
 }
 
 // A finite voltage of the x87 unit's own encodings (zero, a denormal, or a
 // normal number with its integer bit) below 2^64. Pseudo-denormals and
 // unnormals, which an x87 unit refuses as operands, do not pass.
 inline bool isModerate(const Extended& e) {
-    unsigned exponent = exponentOf(e);
-    bool integerBit = (e.bytes[7] & 0x80u) != 0;
-    return exponent < kVoltageExponentLimit && integerBit == (exponent != 0);
+    std::uint32_t bits = exponentAndIntegerBit(e);
+    // 0: exponent 0 without the integer bit; otherwise odd (the integer bit)
+    // with an exponent from 1 (bits 3) up to the limit.
+    return bits == 0 || ((bits & 1u) != 0 && bits - 3u < 2u * kVoltageExponentLimit - 3u);
 }
 
-// A time step that may divide: moderate and at least 2^-1000 in magnitude.
+// A time step that may divide: finite, a normal number with its integer
+// bit, at least 2^-1000 in magnitude. Any larger one only makes the
+// quotient smaller (a DC solve passes 1e40).
 inline bool isUsableDivisor(const Extended& e) {
-    return isModerate(e) && exponentOf(e) >= kTimeStepExponentFloor;
+    constexpr std::uint32_t kInfinityExponent = 0x7FFF;
+    std::uint32_t bits = exponentAndIntegerBit(e);
+    return (bits & 1u) != 0 &&
+           bits - 2u * kTimeStepExponentFloor < 2u * (kInfinityExponent - kTimeStepExponentFloor);
 }
 
 inline std::uint32_t highWord(const double& x) {
-    std::uint32_t words[2];
-    std::memcpy(words, &x, sizeof words);
-    return words[1];
+    std::uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&x) + 4, sizeof word);
+    return word;
+}
+
+inline std::uint32_t lowWord(const double& x) {
+    std::uint32_t word;
+    std::memcpy(&word, &x, sizeof word);
+    return word;
 }
 
 // Finite: neither an infinity nor a NaN (a signalling NaN traps when loaded).
@@ -67,9 +80,7 @@ inline bool isFinite(const double& x) {
 
 // Neither +0 nor -0, by its bits.
 inline bool isNonzero(const double& x) {
-    std::uint32_t words[2];
-    std::memcpy(words, &x, sizeof words);
-    return (words[0] | (words[1] & 0x7FFFFFFFu)) != 0;
+    return (lowWord(x) | (highWord(x) & 0x7FFFFFFFu)) != 0;
 }
 
 } // namespace tarvex::device::screening

@@ -395,13 +395,9 @@ bool Circuit::solve() {
         return false;
     }
     block_.Err = 0;
-    LARGE_INTEGER start, stop, frequency;
-    QueryPerformanceCounter(&start);
+    solveClock_.start();
     bool failed = newton_(&block_) != 0 || block_.Err != 0;
-    QueryPerformanceCounter(&stop);
-    QueryPerformanceFrequency(&frequency);
-    solveSeconds_ += static_cast<double>(stop.QuadPart - start.QuadPart) /
-                     static_cast<double>(frequency.QuadPart);
+    solveClock_.stop();
     if (failed) {
         return false;
     }

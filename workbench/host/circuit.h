@@ -9,6 +9,7 @@
 #include "host_records.h"
 #include "netlist.h"
 #include "session.h"
+#include "solve_clock.h"
 
 #include <map>
 #include <memory>
@@ -40,7 +41,7 @@ class Circuit {
     // last solution; false when Newton fails.
     bool solve();
     // Time spent in Newton since the circuit was built.
-    double solveSeconds() const { return solveSeconds_; }
+    double solveSeconds() const { return solveClock_.seconds(); }
 
     // After solve(): potential of a netlist node (by name, or by its index in
     // nodeNames()), current of a device (by name, or by its index in
@@ -98,7 +99,7 @@ class Circuit {
     OwnedHostArray<Extended*> incidence_;
     TBlockPar block_{};
     std::vector<std::int32_t> branchElement_; // branch -> element
-    double solveSeconds_ = 0;
+    SolveClock solveClock_;
     NewtonFn newton_ = nullptr;
     FuncCompoFn funcCompo_ = nullptr;
 };

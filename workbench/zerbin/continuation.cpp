@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zerbin {
@@ -10,6 +11,35 @@ namespace {
 // Steps count as the same within this fraction (a sum of equal steps
 // carries rounding).
 constexpr double kSameStep = 1e-6;
+
+// Byte for byte, a 32-bit word at a time: the C library's memcmp compares
+// a byte at a time, and every solve compares every element's data.
+template <std::size_t Bytes> bool sameBytes(const void* a, const void* b) {
+    static_assert(Bytes % 4 == 0);
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    std::uint32_t difference = 0;
+#pragma GCC unroll 32
+    for (std::size_t at = 0; at < Bytes; at += 4) {
+        std::uint32_t u, v;
+        std::memcpy(&u, x + at, 4);
+        std::memcpy(&v, y + at, 4);
+        difference |= u ^ v;
+    }
+    return difference == 0;
+}
+
+bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint16_t top[2];
+        std::memcpy(&top[0], a[k].bytes + 8, 2);
+        std::memcpy(&top[1], b[k].bytes + 8, 2);
+        if (!sameBytes<8>(a[k].bytes, b[k].bytes) || top[0] != top[1]) {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 void Continuation::readData(const TBlockPar& block, bool compare) {
@@ -24,7 +54,7 @@ void Continuation::readData(const TBlockPar& block, bool compare) {
     for (std::size_t e = 0; e < count; ++e) {
         const double* now = elements[e].RDonne;
         const double* before = &lastData_[e * kElementDataCount];
-        if (std::memcmp(now, before, kBytes) != 0) {
+        if (!sameBytes<kBytes>(now, before)) {
             for (std::size_t d = 0; d < kElementDataCount; ++d) {
                 if (now[d] != before[d]) {
                     step_.push_back({e * kElementDataCount + d, now[d] - before[d], now[d]});
@@ -65,8 +95,7 @@ bool Continuation::sameStep() const {
 
 void Continuation::begin(const TBlockPar& block, std::vector<long double>& u) {
     continues_ = haveLast_ && lastVm_.size() <= static_cast<std::size_t>(block.j) + 1 &&
-                 std::memcmp(lastVm_.data(), block.Vm, lastVm_.size() * sizeof(Extended)) == 0 &&
-                 last_.size() == u.size();
+                 sameVoltages(lastVm_.data(), block.Vm, lastVm_.size()) && last_.size() == u.size();
     readData(block, continues_);
     if (!continues_) {
         return;
