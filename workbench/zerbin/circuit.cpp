@@ -68,10 +68,10 @@ void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
 }
 
 bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature) {
-    std::size_t at = 0;
-    bool same = visitSignature(
-        block, [&](std::uint32_t w) { return at < signature.size() && signature[at++] == w; });
-    return same && at == signature.size();
+    const std::uint32_t* next = signature.data();
+    const std::uint32_t* const end = next + signature.size();
+    bool same = visitSignature(block, [&](std::uint32_t w) { return next != end && *next++ == w; });
+    return same && next == end;
 }
 
 bool readTopology(const TBlockPar& block, Topology& t) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace zerbin {
 
@@ -12,29 +13,25 @@ namespace {
 // carries rounding).
 constexpr double kSameStep = 1e-6;
 
-// Byte for byte, a 32-bit word at a time: the C library's memcmp compares
-// a byte at a time, and every solve compares every element's data.
+// Byte for byte, 16 bytes at a time: the C library's memcmp compares a
+// byte at a time, and every solve compares every element's data.
 template <std::size_t Bytes> bool sameBytes(const void* a, const void* b) {
-    static_assert(Bytes % 4 == 0);
+    static_assert(Bytes % 16 == 0);
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
-    std::uint32_t difference = 0;
-#pragma GCC unroll 32
-    for (std::size_t at = 0; at < Bytes; at += 4) {
-        std::uint32_t u, v;
-        std::memcpy(&u, x + at, 4);
-        std::memcpy(&v, y + at, 4);
-        difference |= u ^ v;
+    __m128i difference = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (std::size_t at = 0; at < Bytes; at += 16) {
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at));
+        difference = _mm_or_si128(difference, _mm_xor_si128(u, v));
     }
-    return difference == 0;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
 }
 
 bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
-        std::uint16_t top[2];
-        std::memcpy(&top[0], a[k].bytes + 8, 2);
-        std::memcpy(&top[1], b[k].bytes + 8, 2);
-        if (!sameBytes<8>(a[k].bytes, b[k].bytes) || top[0] != top[1]) {
+        if (std::memcmp(a[k].bytes, b[k].bytes, sizeof a[k].bytes) != 0) {
             return false;
         }
     }
@@ -93,22 +90,24 @@ bool Continuation::sameStep() const {
     return true;
 }
 
-void Continuation::begin(const TBlockPar& block, std::vector<long double>& u) {
+bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<long double>& u) {
     continues_ = haveLast_ && lastVm_.size() <= static_cast<std::size_t>(block.j) + 1 &&
-                 sameVoltages(lastVm_.data(), block.Vm, lastVm_.size()) && last_.size() == u.size();
+                 sameVoltages(lastVm_.data(), block.Vm, lastVm_.size()) &&
+                 last_.size() == nodes + 1;
     readData(block, continues_);
     if (!continues_) {
-        return;
+        return false;
     }
     u = last_; // exactly what was given back, not re-derived from Vm
     if (!sameStep()) {
-        return;
+        return true;
     }
     for (std::size_t k = 1; k < u.size(); ++k) {
         u[k] = even_ >= 2   ? 3 * last_[k] - 3 * previous_[k] + third_[k]
                : even_ == 1 ? 2 * last_[k] - previous_[k]
                             : last_[k];
     }
+    return true;
 }
 
 void Continuation::succeeded(const TBlockPar& block, const std::vector<long double>& u) {

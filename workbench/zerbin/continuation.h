@@ -15,9 +15,11 @@ namespace zerbin {
 
 class Continuation {
   public:
-    // Before a solve: records the elements' data, decides the start.
-    // `u` holds the potentials taken from Vm and may be replaced.
-    void begin(const TBlockPar& block, std::vector<long double>& u);
+    // Before a solve: records the elements' data and decides the start.
+    // True when the call continues a sweep: `u` then holds the start (the
+    // ground's 0 and `nodes` potentials); otherwise it is left alone and the
+    // start comes from Vm.
+    bool begin(const TBlockPar& block, std::size_t nodes, std::vector<long double>& u);
     // After a successful solve with solution u, written into Vm.
     void succeeded(const TBlockPar& block, const std::vector<long double>& u);
     void failed() { haveLast_ = false; }

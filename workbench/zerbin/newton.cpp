@@ -326,8 +326,9 @@ bool solveWith(TBlockPar& block, SolverState& state) {
     w.knownVoltage.resize(branches);
     w.knownCurrent.resize(branches);
     Solve solve(block, state);
-    solve.startFromVoltages(w.u);
-    state.continuation.begin(block, w.u);
+    if (!state.continuation.begin(block, static_cast<std::size_t>(state.topology.nodes), w.u)) {
+        solve.startFromVoltages(w.u);
+    }
     if (solve.run()) {
         state.continuation.succeeded(block, w.u);
         return true;
