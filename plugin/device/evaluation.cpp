@@ -142,10 +142,14 @@ constexpr ZeroCheck kCapacitanceChecks[] = {
 // What a computation over the kept state gives; it reports nothing itself,
 // as it may run twice (thermal_state.h).
 enum class Outcome : std::uint8_t { Done, Relations, NoCurrent };
+struct Status {
+    Outcome outcome = Outcome::Done;
+    RelationFailure failure = RelationFailure::None;
+};
+// A value with its status, as the guarded way takes it from the store.
 struct Result {
     long double value;
-    Outcome outcome;
-    RelationFailure failure;
+    Status status;
 };
 
 // The root of x >= 0 by the x87 unit, as sqrtl gives it there (without its
@@ -157,9 +161,9 @@ inline long double squareRoot(long double x) {
 
 // The threshold at V3 from the state; false when the relations failed or
 // give no finite threshold.
-bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Result& r) {
+bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Status& status) {
     if (v.failure() != RelationFailure::None) {
-        r = {0, Outcome::Relations, v.failure()};
+        status = {Outcome::Relations, v.failure()};
         return false;
     }
     // threshold() with each kept value loaded where it is used: as arguments
@@ -172,53 +176,60 @@ bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Res
     }
     vt = vt * t.p[slot::Scatter];
     if (!isFinite80(vt)) {
-        r = {0, Outcome::Relations, RelationFailure::NotFinite};
+        status = {Outcome::Relations, RelationFailure::NotFinite};
         return false;
     }
     return true;
 }
 
 // Reports the failure of a result; false unless it is done.
-bool reported(const Result& r, const wchar_t* noCurrent, int noCurrentError) {
-    switch (r.outcome) {
+bool reported(const Status& status, const wchar_t* noCurrent, int noCurrentError) {
+    switch (status.outcome) {
     case Outcome::Done:
         return true;
     case Outcome::Relations:
-        return failed(r.failure);
+        return failed(status.failure);
     case Outcome::NoCurrent:
         return failed(noCurrent, noCurrentError);
     }
     return false;
 }
 
-// The drain current by the kept state.
-Result drainCurrentOf(const thermal::View& v, const Target& t) {
-    Result out{0, Outcome::Done, RelationFailure::None};
+// The drain current by the kept state (0 unless `status` stays Done).
+long double drainCurrentOf(const thermal::View& v, const Target& t, Status& status) {
     long double vt;
-    if (!thresholdFrom(v, t, vt, out) || vt > t.v[2]->load()) {
-        return out; // failed, or cut off (Vt = V2 conducts)
+    if (!thresholdFrom(v, t, vt, status) || vt > t.v[2]->load()) {
+        return 0; // failed, or cut off (Vt = V2 conducts)
     }
-    out.value = conductingCurrent(v[thermal::Beta], t.v[2]->load() - vt, t.v[1]->load(),
-                                  t.p[slot::Vx], true);
+    long double iq = conductingCurrent(v[thermal::Beta], t.v[2]->load() - vt, t.v[1]->load(),
+                                       t.p[slot::Vx], true);
     // Every overflow or invalid operation of these steps ends in an
     // infinity or a NaN here (the operands are finite doubles or 80-bit
     // voltages).
-    if (!isFinite80(out.value)) {
-        out.outcome = Outcome::NoCurrent;
+    if (!isFinite80(iq)) {
+        status.outcome = Outcome::NoCurrent;
     }
-    return out;
+    return iq;
 }
 
 // The capacitance of the element's kind by the kept state.
-Result capacitanceOf(const thermal::View& v, const Target& t) {
-    Result out{0, Outcome::Done, RelationFailure::None};
+long double capacitanceOf(const thermal::View& v, const Target& t, Status& status) {
     long double vt;
-    if (thresholdFrom(v, t, vt, out)) {
-        CapacitanceBias bias{t.v[2]->load() - vt, t.v[1]->load(), t.v[3]->load(), t.v[4]->load(),
-                             v[thermal::Ut]};
-        out.value = gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
+    if (!thresholdFrom(v, t, vt, status)) {
+        return 0;
     }
-    return out;
+    CapacitanceBias bias{t.v[2]->load() - vt, t.v[1]->load(), t.v[3]->load(), t.v[4]->load(),
+                         v[thermal::Ut]};
+    return gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
+}
+
+// The drain current or the capacitance through the store, for the guarded way.
+template <typename Computation> Result throughStore(const Target& t, Computation computation) {
+    return withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
+        Result r{0, {}};
+        r.value = computation(v, t, r.status);
+        return r;
+    });
 }
 
 // The current through capacitance C over the time step.
@@ -230,19 +241,17 @@ bool drainCurrent(const Target& t, long double& iq) {
     if (!passesZeroChecks(t.p, kDrainCurrentChecks)) {
         return false;
     }
-    Result r = withThermalState(t.p, *t.temperature,
-                                [&](const thermal::View& v) { return drainCurrentOf(v, t); });
+    Result r = throughStore(t, drainCurrentOf);
     iq = r.value;
-    return reported(r, L"except", 35);
+    return reported(r.status, L"except", 35);
 }
 
 bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) {
     if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
         return false;
     }
-    Result r = withThermalState(t.p, *t.temperature,
-                                [&](const thermal::View& v) { return capacitanceOf(v, t); });
-    if (!reported(r, nullptr, 0)) {
+    Result r = throughStore(t, capacitanceOf);
+    if (!reported(r.status, nullptr, 0)) {
         return false;
     }
     long double timeStep = T;
@@ -322,11 +331,13 @@ bool evaluatesInPlace(const EvaluationCall& c) {
     if (!thermal::beginRead(t.p, *t.temperature, reading, view)) {
         return false;
     }
-    Result r = t.drainCurrent ? drainCurrentOf(view, t) : capacitanceOf(view, t);
-    if (!thermal::endRead(reading) || r.outcome != Outcome::Done) {
+    Status status;
+    long double value =
+        t.drainCurrent ? drainCurrentOf(view, t, status) : capacitanceOf(view, t, status);
+    if (!thermal::endRead(reading) || status.outcome != Outcome::Done) {
         return false;
     }
-    long double iq = t.drainCurrent ? r.value : currentThrough(t, r.value, *c.T);
+    long double iq = t.drainCurrent ? value : currentThrough(t, value, *c.T);
     if (!isFinite80(iq)) {
         return false;
     }

@@ -162,7 +162,7 @@ Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
     : block_(block), currents_(currents.ref()), voltages_(voltages.ref()), dxt_(block.Dxt.load()),
       ta_(block.VTa.load()), t_(block.T.load()) {}
 
-bool Evaluator::current(const Branch& b, std::int32_t k, long double& current) {
+bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
     Extended iq = Extended::of(0);
     std::int16_t ok = 0;
     text_[0] = L'\0';

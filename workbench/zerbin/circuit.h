@@ -4,6 +4,7 @@
 
 #include "host_array.h"
 #include "host_records.h"
+#include "real.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,7 +49,7 @@ class Evaluator {
               const OwnedHostArray<Extended>& voltages);
     // The current of branch k from the voltages now in Vm; false when the
     // evaluator reports a failure.
-    bool current(const Branch& branch, std::int32_t k, long double& current);
+    bool current(const Branch& branch, std::int32_t k, Real& current);
 
   private:
     TBlockPar& block_;

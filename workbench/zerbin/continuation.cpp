@@ -103,7 +103,8 @@ bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<
         return true;
     }
     for (std::size_t k = 1; k < u.size(); ++k) {
-        u[k] = even_ >= 2   ? 3 * last_[k] - 3 * previous_[k] + third_[k]
+        u[k] = even_ >= 3   ? 4 * last_[k] - 6 * previous_[k] + 4 * third_[k] - fourth_[k]
+               : even_ == 2 ? 3 * last_[k] - 3 * previous_[k] + third_[k]
                : even_ == 1 ? 2 * last_[k] - previous_[k]
                             : last_[k];
     }
@@ -114,7 +115,8 @@ void Continuation::succeeded(const TBlockPar& block, const std::vector<long doub
     keepData(block); // while step_ still holds this call's moves
     if (continues_) {
         // even_ counts the earlier solutions that lie on one even sweep with u.
-        even_ = sameStep() ? std::min(even_ + 1, 2) : 1;
+        even_ = sameStep() ? std::min(even_ + 1, 3) : 1;
+        fourth_.swap(third_);
         third_.swap(previous_);
         previous_.swap(last_);
         lastStep_.swap(step_);

@@ -2,9 +2,11 @@
 // solution this library gave back last time for the circuit, the call
 // continues a sweep. When moreover the elements' data changed by the same
 // steps as between the two calls before (a source stepping evenly), the
-// start is extrapolated from the last solutions (a parabola through three,
-// a line through two), which leaves the Newton iteration only higher-order
-// errors to remove.
+// start is extrapolated from the last solutions (a cubic through four, a
+// parabola through three, a line through two), which leaves the Newton
+// iteration only higher-order errors to remove: with a parabola, the
+// third-order error of a node that follows the swept source nonlinearly
+// already exceeds a nanovolt tolerance at a few hundred steps.
 #pragma once
 
 #include "host_records.h"
@@ -40,7 +42,7 @@ class Continuation {
     std::vector<double> lastData_;
     bool dataCompared_ = false; // step_ holds every difference to lastData_
     std::vector<Move> step_, lastStep_;
-    std::vector<long double> last_, previous_, third_;
+    std::vector<long double> last_, previous_, third_, fourth_;
     std::vector<Extended> lastVm_;
     bool haveLast_ = false, continues_ = false;
     int even_ = 0; // solutions before the last one reached by the same step

@@ -9,20 +9,18 @@ namespace {
 // A pivot below this fraction of its column's largest entry is cancellation
 // noise: conductances of one circuit span up to ~18 decades (micro-ohm
 // sources beside tera-ohm leakage) in a 64-bit mantissa.
-constexpr long double kNegligiblePivot = 1e-17L;
+constexpr Real kNegligiblePivot = 1e-17L;
 } // namespace
 
-bool DenseLu::factor(const std::vector<long double>& matrix, int n) {
+bool DenseLu::factor(const std::vector<Real>& matrix, int n) {
     n_ = n;
     lu_ = matrix;
     pivot_.assign(static_cast<std::size_t>(n), 0);
-    auto at = [&](int r, int c) -> long double& {
-        return lu_[static_cast<std::size_t>(r) * n + c];
-    };
+    auto at = [&](int r, int c) -> Real& { return lu_[static_cast<std::size_t>(r) * n + c]; };
     for (int col = 0; col < n; ++col) {
-        long double columnScale = 0;
+        Real columnScale = 0;
         for (int r = 0; r < n; ++r) {
-            long double a = std::fabs(matrix[static_cast<std::size_t>(r) * n + col]);
+            Real a = std::fabs(matrix[static_cast<std::size_t>(r) * n + col]);
             columnScale = a > columnScale ? a : columnScale;
         }
         int best = col;
@@ -31,7 +29,7 @@ bool DenseLu::factor(const std::vector<long double>& matrix, int n) {
                 best = r;
             }
         }
-        long double p = at(best, col);
+        Real p = at(best, col);
         if (p == 0 || !std::isfinite(p) || std::fabs(p) <= kNegligiblePivot * columnScale) {
             return false;
         }
@@ -42,7 +40,7 @@ bool DenseLu::factor(const std::vector<long double>& matrix, int n) {
             }
         }
         for (int r = col + 1; r < n; ++r) {
-            long double f = at(r, col) / p;
+            Real f = at(r, col) / p;
             at(r, col) = f;
             if (f != 0) {
                 for (int c = col + 1; c < n; ++c) {
@@ -54,7 +52,7 @@ bool DenseLu::factor(const std::vector<long double>& matrix, int n) {
     return true;
 }
 
-void DenseLu::solve(std::vector<long double>& b) const {
+void DenseLu::solve(std::vector<Real>& b) const {
     const int n = n_;
     auto at = [&](int r, int c) { return lu_[static_cast<std::size_t>(r) * n + c]; };
     // Whole rows were exchanged while factoring: permute b first, then
@@ -70,7 +68,7 @@ void DenseLu::solve(std::vector<long double>& b) const {
         }
     }
     for (int r = n - 1; r >= 0; --r) {
-        long double s = b[r];
+        Real s = b[r];
         for (int c = r + 1; c < n; ++c) {
             s -= at(r, c) * b[c];
         }

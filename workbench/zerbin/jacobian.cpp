@@ -18,7 +18,7 @@ void Jacobian::reset(int n) {
 bool Jacobian::invert() {
     usable_ = false;
     age_ = 0;
-    for (long double a : formed_) {
+    for (Real a : formed_) {
         if (!std::isfinite(a)) {
             return false;
         }
@@ -48,12 +48,11 @@ void Jacobian::weigh() {
     }
 }
 
-void Jacobian::correction(const std::vector<long double>& residual,
-                          std::vector<long double>& correction) const {
-    correction.assign(static_cast<std::size_t>(n_), 0);
+void Jacobian::correction(const std::vector<Real>& residual, std::vector<Real>& correction) const {
+    correction.resize(static_cast<std::size_t>(n_)); // every entry written below
     for (int r = 0; r < n_; ++r) {
         const double* row = &inverse_[static_cast<std::size_t>(r) * n_];
-        long double sum = 0;
+        Real sum = 0;
         for (int c = 0; c < n_; ++c) {
             sum += row[c] * residual[c];
         }
@@ -63,10 +62,9 @@ void Jacobian::correction(const std::vector<long double>& residual,
 
 // J += u s^T with u = (change - J step) / |step|^2; the inverse follows by
 // Sherman and Morrison: B -= (B u)(s^T B) / (1 + s^T B u).
-void Jacobian::update(const std::vector<long double>& step,
-                      const std::vector<long double>& change) {
-    long double norm2 = 0;
-    for (long double s : step) {
+void Jacobian::update(const std::vector<Real>& step, const std::vector<Real>& change) {
+    Real norm2 = 0;
+    for (Real s : step) {
         norm2 += s * s;
     }
     if (norm2 == 0 || !usable_) {
@@ -75,7 +73,7 @@ void Jacobian::update(const std::vector<long double>& step,
     u_.assign(static_cast<std::size_t>(n_), 0);
     for (int r = 0; r < n_; ++r) {
         const double* m = &matrix_[static_cast<std::size_t>(r) * n_];
-        long double predicted = 0;
+        Real predicted = 0;
         for (int c = 0; c < n_; ++c) {
             predicted += m[c] * step[c];
         }
@@ -112,11 +110,11 @@ void Jacobian::update(const std::vector<long double>& step,
     ++age_;
 }
 
-long double Jacobian::weightedNorm(const std::vector<long double>& residual) const {
-    long double m = 0;
+Real Jacobian::weightedNorm(const std::vector<Real>& residual) const {
+    Real m = 0;
     for (int r = 0; r < n_; ++r) {
-        long double w = weights_[r] > 0 ? weights_[r] : 1;
-        long double x = std::fabs(residual[r]) / w;
+        Real w = weights_[r] > 0 ? weights_[r] : 1;
+        Real x = std::fabs(residual[r]) / w;
         m = x > m ? x : m;
     }
     return m;

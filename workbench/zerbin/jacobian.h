@@ -1,8 +1,8 @@
 // The Jacobian of the node equations as the solver keeps it: the matrix
 // itself (for the residual weights) and its explicit inverse, so that a
 // Newton correction is one product and Broyden's rank-one update of both
-// costs O(n^2) instead of a new factorisation. Both are held in 64 bits
-// (they only steer the iteration; residuals and potentials stay in 80).
+// costs O(n^2) instead of a new factorisation. Held in 64 bits, as all of
+// the solver's own arithmetic (real.h).
 #pragma once
 
 #include "dense_lu.h"
@@ -15,7 +15,7 @@ class Jacobian {
   public:
     // Room for an n x n matrix of zeros to fill with entry().
     void reset(int n);
-    long double& entry(int row, int column) {
+    Real& entry(int row, int column) {
         return formed_[static_cast<std::size_t>(row) * n_ + column];
     }
     // Inverts what entry() filled in; false when it is singular.
@@ -26,17 +26,16 @@ class Jacobian {
     int age() const { return age_; }
 
     // correction := J^-1 residual
-    void correction(const std::vector<long double>& residual,
-                    std::vector<long double>& correction) const;
+    void correction(const std::vector<Real>& residual, std::vector<Real>& correction) const;
     // The matrix takes the change of the residual along the step (Broyden).
-    void update(const std::vector<long double>& step, const std::vector<long double>& change);
+    void update(const std::vector<Real>& step, const std::vector<Real>& change);
     // Largest |residual| of a row over the row's sum of |entries|: a voltage.
-    long double weightedNorm(const std::vector<long double>& residual) const;
+    Real weightedNorm(const std::vector<Real>& residual) const;
 
   private:
     void weigh();
     int n_ = 0;
-    std::vector<long double> formed_, scratch_; // as formed, before inverting
+    std::vector<Real> formed_, scratch_; // as formed, before inverting
     std::vector<double> matrix_, inverse_, weights_, u_, left_, right_;
     DenseLu lu_;
     bool usable_ = false;

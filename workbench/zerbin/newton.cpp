@@ -1,6 +1,7 @@
 #include "newton.h"
 
 #include "circuit.h"
+#include "short_vectors.h"
 #include "solver_state.h"
 
 #include <cfloat>
@@ -14,34 +15,39 @@ namespace {
 
 constexpr int kMaxIterations = 100;
 constexpr int kMaxHalvings = 10;
-constexpr long double kDefaultTolerance = 1e-9L;
+constexpr Real kDefaultTolerance = 1e-9L;
 // Largest change of a non-basic element's voltage in one iteration.
-constexpr long double kForeignStepLimit = 1.0L;
+constexpr Real kForeignStepLimit = 1.0L;
 // A Jacobian kept from earlier is formed anew when a correction is more
 // than this fraction of the one before, or after this many updates.
-constexpr long double kSlowRatio = 0.5L;
+constexpr Real kSlowRatio = 0.5L;
 constexpr int kMaxAge = 64;
 // Finite-difference step, relative to the potential (at least 1 V scale).
-constexpr long double kPerturbation = 1e-7L;
-constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+constexpr Real kPerturbation = 1e-7L;
+constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
 
-using Vector = std::vector<long double>;
+// Currents, residuals and corrections in the solver's 64 bits (real.h);
+// the node potentials in 80, as the host's Vm: a stiff source's current is
+// the difference of two potentials over a micro-ohm.
+using Vector = std::vector<Real>;
+using Potential = long double;
+using Potentials = std::vector<Potential>;
 
 // (std::fmax is a slow library call here.)
-long double larger(long double a, long double b) {
+template <typename T> T larger(T a, T b) {
     return a > b ? a : b;
 }
 
-long double maxAbs(const Vector& v) {
-    long double m = 0;
-    for (long double x : v) {
+template <typename T> T maxAbs(const std::vector<T>& v) {
+    T m = 0;
+    for (T x : v) {
         m = larger(m, std::fabs(x));
     }
     return m;
 }
 
-bool allFinite(const Vector& v) {
-    for (long double x : v) {
+template <typename T> bool allFinite(const std::vector<T>& v) {
+    for (T x : v) {
         if (!std::isfinite(x)) {
             return false;
         }
@@ -57,20 +63,18 @@ class Solve {
 
     // Solves from the start in work.u; the solution is left in work.u and Vm.
     bool run();
-    void startFromVoltages(Vector& u) const;
+    void startFromVoltages(Potentials& u) const;
 
   private:
     enum class Outcome { ok, failed, notFinite };
 
-    void writeVoltages(const Vector& u) const;
-    Outcome evaluate(const Vector& u, Vector& residual, Vector& currents);
-    bool formJacobian(const Vector& u, const Vector& currents);
-    void broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
+    void writeVoltages(const Potentials& u) const;
+    Outcome evaluate(const Potentials& u, Vector& residual, Vector& currents);
+    bool formJacobian(const Potentials& u, const Vector& currents);
+    void broyden(const Potentials& from, const Potentials& to, const Vector& residualFrom,
                  const Vector& residualTo);
-    long double weightedNorm(const Vector& residual) const {
-        return s_.jacobian.weightedNorm(residual);
-    }
-    long double foreignChange(const Vector& correction) const;
+    Real weightedNorm(const Vector& residual) const { return s_.jacobian.weightedNorm(residual); }
+    Real foreignChange(const Vector& correction) const;
 
     TBlockPar& block_;
     SolverState& s_;
@@ -82,11 +86,11 @@ class Solve {
 
 // u has one entry per node, the ground's (always 0) first; residuals and
 // corrections have one per non-ground node.
-void Solve::startFromVoltages(Vector& u) const {
-    u.assign(static_cast<std::size_t>(n_) + 1, 0);
+void Solve::startFromVoltages(Potentials& u) const {
+    fillWith(u, static_cast<std::size_t>(n_) + 1, Potential{0});
     for (auto [k, node] : t_.tree) {
         const Branch& b = t_.branches[k];
-        long double v = block_.Vm[k].load();
+        Potential v = block_.Vm[k].load();
         if (node == b.to) {
             u[b.to] = u[b.from] - v;
         } else {
@@ -98,7 +102,7 @@ void Solve::startFromVoltages(Vector& u) const {
     }
 }
 
-void Solve::writeVoltages(const Vector& u) const {
+void Solve::writeVoltages(const Potentials& u) const {
     for (std::size_t k = 0; k < t_.branches.size(); ++k) {
         const Branch& b = t_.branches[k];
         block_.Vm[k].store(u[b.from] - u[b.to]);
@@ -107,15 +111,15 @@ void Solve::writeVoltages(const Vector& u) const {
 
 // A basic element depends on its own voltage only: at a voltage it was
 // already evaluated at during this solve, its current is known.
-Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& currents) {
+Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& currents) {
     writeVoltages(u);
-    residual.assign(static_cast<std::size_t>(n_), 0);
+    fillWith(residual, static_cast<std::size_t>(n_), Real{0});
     currents.resize(t_.branches.size());
     bool finite = true;
     for (std::size_t k = 0; k < t_.branches.size(); ++k) {
         const Branch& b = t_.branches[k];
-        const long double v = u[b.from] - u[b.to];
-        long double i = 0;
+        const Potential v = u[b.from] - u[b.to];
+        Real i = 0;
         if (!b.foreign && w_.known[k] && w_.knownVoltage[k] == v) {
             i = w_.knownCurrent[k];
         } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
@@ -138,27 +142,27 @@ Solve::Outcome Solve::evaluate(const Vector& u, Vector& residual, Vector& curren
 }
 
 // Column m - 1: perturb node m, evaluate what that can change.
-bool Solve::formJacobian(const Vector& u, const Vector& currents) {
+bool Solve::formJacobian(const Potentials& u, const Vector& currents) {
     Jacobian& jacobian = s_.jacobian;
     jacobian.reset(n_);
     writeVoltages(u);
-    Vector& moved = w_.moved;
+    Potentials& moved = w_.moved;
     moved = u;
     for (std::int32_t m = 1; m <= n_; ++m) {
-        const long double h0 = kPerturbation * larger(1.0L, std::fabs(u[m]));
+        const Potential h0 = kPerturbation * larger<Potential>(1.0L, std::fabs(u[m]));
         moved[m] = u[m] + h0;
-        const long double h = moved[m] - u[m]; // the step actually taken
+        const Real h = moved[m] - u[m]; // the step actually taken
         for (std::int32_t k : t_.incident[m - 1]) {
             const Branch& b = t_.branches[k];
             block_.Vm[k].store(moved[b.from] - moved[b.to]);
         }
         for (std::int32_t k : t_.touched[m - 1]) {
             const Branch& b = t_.branches[k];
-            long double i = 0;
+            Real i = 0;
             if (!evaluator_.current(b, k, i) || !std::isfinite(i)) {
                 return false;
             }
-            long double di = (i - currents[k]) / h;
+            Real di = (i - currents[k]) / h;
             if (b.from > 0) {
                 jacobian.entry(b.from - 1, m - 1) += di;
             }
@@ -176,7 +180,7 @@ bool Solve::formJacobian(const Vector& u, const Vector& currents) {
 }
 
 // Broyden's update: the Jacobian takes the change of the residual along the step.
-void Solve::broyden(const Vector& from, const Vector& to, const Vector& residualFrom,
+void Solve::broyden(const Potentials& from, const Potentials& to, const Vector& residualFrom,
                     const Vector& residualTo) {
     Vector &step = w_.step, &change = w_.change;
     step.resize(static_cast<std::size_t>(n_));
@@ -188,12 +192,12 @@ void Solve::broyden(const Vector& from, const Vector& to, const Vector& residual
     s_.jacobian.update(step, change);
 }
 
-long double Solve::foreignChange(const Vector& correction) const {
-    long double m = 0;
+Real Solve::foreignChange(const Vector& correction) const {
+    Real m = 0;
     for (const Branch& b : t_.branches) {
         if (b.foreign) {
-            long double from = b.from > 0 ? correction[b.from - 1] : 0;
-            long double to = b.to > 0 ? correction[b.to - 1] : 0;
+            Real from = b.from > 0 ? correction[b.from - 1] : 0;
+            Real to = b.to > 0 ? correction[b.to - 1] : 0;
             m = larger(m, std::fabs(from - to));
         }
     }
@@ -201,10 +205,10 @@ long double Solve::foreignChange(const Vector& correction) const {
 }
 
 bool Solve::run() {
-    Vector &u = w_.u, &residual = w_.residual, &currents = w_.currents;
-    Vector &correction = w_.correction, &trial = w_.trial;
+    Potentials &u = w_.u, &trial = w_.trial;
+    Vector &residual = w_.residual, &currents = w_.currents, &correction = w_.correction;
     Vector &trialResidual = w_.trialResidual, &trialCurrents = w_.trialCurrents;
-    long double tolerance = block_.VPci.load();
+    Real tolerance = block_.VPci.load();
     if (!(tolerance > 0) || !std::isfinite(tolerance)) {
         tolerance = kDefaultTolerance;
     }
@@ -216,7 +220,7 @@ bool Solve::run() {
     if (outcome != Outcome::ok) {
         return false;
     }
-    long double previousCorrection = kInfinity;
+    Real previousCorrection = kInfinity;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         if (!s_.jacobian.usable() && !formJacobian(u, currents)) {
             return false;
@@ -229,9 +233,9 @@ bool Solve::run() {
             s_.jacobian.discard();
             continue;
         }
-        const long double size = maxAbs(correction);
-        const long double resolution = 16 * LDBL_EPSILON * (1 + maxAbs(u));
-        const long double reach = larger(tolerance, resolution);
+        const Real size = maxAbs(correction);
+        const Real resolution = 16 * LDBL_EPSILON * (1 + maxAbs(u));
+        const Real reach = larger(tolerance, resolution);
         const bool trusted =
             s_.jacobian.age() == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
         if (size <= reach && weightedNorm(residual) <= 2 * reach && trusted) {
@@ -243,16 +247,16 @@ bool Solve::run() {
         }
         // Damping: limit the non-basic voltages, then halve while the
         // residual does not go down.
-        long double lambda = 1;
-        const long double change = foreignChange(correction);
+        Real lambda = 1;
+        const Real change = foreignChange(correction);
         if (change > kForeignStepLimit) {
             lambda = kForeignStepLimit / change;
         }
-        const long double before = weightedNorm(residual);
+        const Real before = weightedNorm(residual);
         bool accepted = false, haveFirst = false;
-        long double firstLambda = 0;
+        Real firstLambda = 0;
         for (int halving = 0; halving <= kMaxHalvings && !accepted; ++halving, lambda /= 2) {
-            trial = u;
+            copyInto(trial, u);
             for (std::int32_t m = 1; m <= n_; ++m) {
                 trial[m] -= lambda * correction[m - 1];
             }
@@ -270,9 +274,9 @@ bool Solve::run() {
             if (!haveFirst) {
                 haveFirst = true;
                 firstLambda = lambda;
-                w_.firstTrial = trial;
-                w_.firstResidual = trialResidual;
-                w_.firstCurrents = trialCurrents;
+                copyInto(w_.firstTrial, trial);
+                copyInto(w_.firstResidual, trialResidual);
+                copyInto(w_.firstCurrents, trialCurrents);
             }
             if (s_.jacobian.age() > 0) {
                 break; // an old Jacobian that leads nowhere: form it anew first
@@ -321,8 +325,8 @@ bool solveWith(TBlockPar& block, SolverState& state) {
         return state.topology.nodes == 0; // nothing to solve
     }
     SolverState::Work& w = state.work;
-    w.saved.assign(block.Vm, block.Vm + branches);
-    w.known.assign(branches, 0); // element data may have changed since the last solve
+    copyInto(w.saved, block.Vm, branches);
+    fillWith(w.known, branches, char{0}); // element data may have changed since the last solve
     w.knownVoltage.resize(branches);
     w.knownCurrent.resize(branches);
     Solve solve(block, state);

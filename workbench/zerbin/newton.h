@@ -51,15 +51,15 @@
 //  - Start: the potentials from Vm. When Vm is exactly the solution given
 //    back last time for this circuit and the elements' data moved by the
 //    same steps as in the calls before (an even sweep), the start is
-//    extrapolated from the last two or three solutions.
+//    extrapolated from the last two to four solutions.
 //  - Damping: no voltage of a non-basic element moves by more than 1 V in
 //    one iteration (a MOS circuit from a zero start), and a step is halved
 //    while it does not lower the residual (each node's current over the sum
 //    of its Jacobian row, a voltage).
 //
 // Converged when the last Newton correction is at most the tolerance at
-// every node (the tolerance is raised to what 80-bit arithmetic can resolve
-// at the potentials reached) and the residual, weighted by the Jacobian, is
+// every node (the tolerance is raised to what the solver's 64-bit arithmetic
+// can resolve at the potentials reached) and the residual, weighted by the Jacobian, is
 // as small. Failure (Err := True, result true): a contract violation of the
 // block, a node with no path of branches to the ground, a singular
 // Jacobian, an evaluator returning True, values that are not finite, or no

@@ -23,11 +23,14 @@ struct SolverState {
     Continuation continuation;
     // Room for one solve, kept so that a sweep does not allocate.
     struct Work {
-        std::vector<long double> u, residual, currents, correction, trial, trialResidual,
-            trialCurrents, firstTrial, firstResidual, firstCurrents, moved, step, change;
+        // Node potentials in 80 bits, currents and residuals in 64 (real.h).
+        std::vector<long double> u, trial, firstTrial, moved;
+        std::vector<Real> residual, currents, correction, trialResidual, trialCurrents,
+            firstResidual, firstCurrents, step, change;
         // Basic branches evaluated during this solve: voltage and current.
         std::vector<char> known;
-        std::vector<long double> knownVoltage, knownCurrent;
+        std::vector<long double> knownVoltage;
+        std::vector<Real> knownCurrent;
         std::vector<Extended> saved;
     } work;
 };
