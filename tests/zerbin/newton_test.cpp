@@ -102,6 +102,27 @@ TEST_F(NewtonTest, FollowsASweepFromThePreviousPoint) {
     }
 }
 
+// A branch whose voltage stays exactly the same from point to point while a
+// sweep runs elsewhere (3 V held across an open leakage) is evaluated again
+// once its element's data change.
+TEST_F(NewtonTest, EvaluatesAgainABasicElementWhoseDataChangeDuringASweep) {
+    TestCircuit c(qx41);
+    int swept = c.source(1, 0, 0, 1);
+    c.resistor(1, 0, 1000);
+    int held = c.source(2, 0, 3, 1);
+    int leakage = c.leakage(2, 0, 0);
+    ASSERT_TRUE(c.build());
+    for (int step = 0; step <= 8; ++step) {
+        c.element(swept).RDonne[0] = 0.25 * step;
+        if (step == 6) {
+            c.element(leakage).RDonne[0] = 1e-3; // now 1 kohm
+        }
+        ASSERT_TRUE(solve(c)) << step;
+        const long double expected = step < 6 ? 0 : -3 / 1001.000001L; // and the source's micro-ohm
+        expectNear(c.current(zerbin, held), expected, 1e-12L);
+    }
+}
+
 // Two circuits solved in turn keep apart what each learnt.
 TEST_F(NewtonTest, KeepsCircuitsApart) {
     TestCircuit a(qx41), b(qx41);

@@ -43,8 +43,11 @@ template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word
             }
             continue;
         }
+        // The type too: a basic branch's current is kept between solves
+        // while its data stay the same.
         if (!word(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16)) ||
-            !word(static_cast<std::uint16_t>(elements[e].Indice)) ||
+            !word(static_cast<std::uint16_t>(elements[e].Indice) |
+                  (static_cast<std::uint32_t>(elements[e].RNumCompo) << 16)) ||
             !word(elements[e].RComposant)) {
             return false;
         }
@@ -102,6 +105,10 @@ bool readTopology(const TBlockPar& block, Topology& t) {
         if (!u) {
             return false;
         }
+    }
+    t.branchOfElement.assign(static_cast<std::size_t>(block.JNbrComposant) + 1, -1);
+    for (std::int32_t k = 0; k <= block.j; ++k) {
+        t.branchOfElement[static_cast<std::size_t>(t.branches[k].element)] = k;
     }
     t.incident.assign(static_cast<std::size_t>(nodes), {});
     std::vector<std::int32_t> foreign;

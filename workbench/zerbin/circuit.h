@@ -25,6 +25,8 @@ struct Topology {
     // Per node 1..nodes (index node - 1): the branches it lies on, and the
     // branches to evaluate again when its potential is perturbed.
     std::vector<std::vector<std::int32_t>> incident, touched;
+    // The branch of each element, -1 for an element that is none.
+    std::vector<std::int32_t> branchOfElement;
     // Branches of a spanning tree from the ground, in growing order, with
     // the node each one reaches.
     std::vector<std::pair<std::int32_t, std::int32_t>> tree;

@@ -1,5 +1,7 @@
 #include "continuation.h"
 
+#include "short_vectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -98,7 +100,7 @@ bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<
     if (!continues_) {
         return false;
     }
-    u = last_; // exactly what was given back, not re-derived from Vm
+    copyInto(u, last_); // exactly what was given back, not re-derived from Vm
     if (!sameStep()) {
         return true;
     }
@@ -123,8 +125,8 @@ void Continuation::succeeded(const TBlockPar& block, const std::vector<long doub
     } else {
         even_ = 0;
     }
-    last_ = u;
-    lastVm_.assign(block.Vm, block.Vm + block.j + 1);
+    copyInto(last_, u);
+    copyInto(lastVm_, block.Vm, static_cast<std::size_t>(block.j) + 1);
     haveLast_ = true;
 }
 

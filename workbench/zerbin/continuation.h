@@ -25,6 +25,18 @@ class Continuation {
     // After a successful solve with solution u, written into Vm.
     void succeeded(const TBlockPar& block, const std::vector<long double>& u);
     void failed() { haveLast_ = false; }
+    // After begin(): calls moved(e) for every element e whose data differ
+    // from the last solve's and gives true; false when that is not known
+    // (the call continues no sweep).
+    template <typename Moved> bool forEachMovedElement(Moved&& moved) const {
+        if (!dataCompared_) {
+            return false;
+        }
+        for (const Move& m : step_) {
+            moved(m.at / kElementDataCount);
+        }
+        return true;
+    }
 
   private:
     // Where the elements' data moved from the last call's (compared in

@@ -309,6 +309,27 @@ bool Solve::run() {
     return false;
 }
 
+// A basic branch keeps the current it was evaluated at from one solve to
+// the next while its element's data stay the same; all are forgotten when
+// that is not known.
+void forgetMovedBranches(SolverState& state) {
+    SolverState::Work& w = state.work;
+    const Topology& t = state.topology;
+    const std::size_t branches = t.branches.size();
+    w.knownVoltage.resize(branches);
+    w.knownCurrent.resize(branches);
+    bool compared =
+        w.known.size() == branches && state.continuation.forEachMovedElement([&](std::size_t e) {
+            std::int32_t k = e < t.branchOfElement.size() ? t.branchOfElement[e] : -1;
+            if (k >= 0) {
+                w.known[static_cast<std::size_t>(k)] = 0;
+            }
+        });
+    if (!compared) {
+        fillWith(w.known, branches, char{0});
+    }
+}
+
 bool solveWith(TBlockPar& block, SolverState& state) {
     if (!state.read) {
         state.read = true;
@@ -326,17 +347,16 @@ bool solveWith(TBlockPar& block, SolverState& state) {
     }
     SolverState::Work& w = state.work;
     copyInto(w.saved, block.Vm, branches);
-    fillWith(w.known, branches, char{0}); // element data may have changed since the last solve
-    w.knownVoltage.resize(branches);
-    w.knownCurrent.resize(branches);
     Solve solve(block, state);
     if (!state.continuation.begin(block, static_cast<std::size_t>(state.topology.nodes), w.u)) {
         solve.startFromVoltages(w.u);
     }
+    forgetMovedBranches(state);
     if (solve.run()) {
         state.continuation.succeeded(block, w.u);
         return true;
     }
+    fillWith(w.known, branches, char{0});
     std::copy(w.saved.begin(), w.saved.end(), block.Vm);
     state.jacobian.discard();
     state.continuation.failed();

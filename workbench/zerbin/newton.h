@@ -40,8 +40,9 @@
 //    of the branches incident to n, so those are evaluated again, and so is
 //    every branch whose element is not of the basic kind 0x2E808424 (such an
 //    evaluator may read any branch voltage; a basic element depends on its
-//    own voltage only, and within one call a basic branch is not evaluated
-//    again at a voltage it was already evaluated at).
+//    own voltage, type and data only, so a basic branch is not evaluated
+//    again at a voltage it was already evaluated at, within one call or in
+//    a later call of a sweep while its element's data stay the same).
 //  - The Jacobian is kept, with its inverse, between iterations and between
 //    calls for the same circuit (same arrays, nodes, branches, kinds and
 //    evaluators; the last four circuits are remembered) and corrected by
