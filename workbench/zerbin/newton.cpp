@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace zerbin {
@@ -367,7 +368,7 @@ bool solveWith(TBlockPar& block, SolverState& state) {
 
 bool newton(TBlockPar& block) {
     StateCache& cache = stateCache();
-    std::unique_lock<std::mutex> lock(cache.mutex(), std::try_to_lock);
+    std::unique_lock<TryLock> lock(cache.lock(), std::try_to_lock);
     bool solved = false;
     if (lock.owns_lock()) {
         // A sweep solves the same circuit again and again: its signature is

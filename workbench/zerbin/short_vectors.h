@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace zerbin {
@@ -17,10 +19,13 @@ template <typename T> void fillWith(std::vector<T>& v, std::size_t n, const T& v
     }
 }
 
+// By the bytes of each entry: an 80-bit value then moves through integer
+// registers instead of the x87 unit's slow 80-bit load and store.
 template <typename T> void copyInto(std::vector<T>& to, const T* first, std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>);
     to.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
-        to[k] = first[k];
+        std::memcpy(&to[k], &first[k], sizeof(T));
     }
 }
 

@@ -6,9 +6,9 @@
 #include "continuation.h"
 #include "jacobian.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace zerbin {
@@ -35,6 +35,17 @@ struct SolverState {
     } work;
 };
 
+// A lock only ever tried (a solve never waits for it): an atomic flag, no
+// call into the system on either side.
+class TryLock {
+  public:
+    bool try_lock() { return !held_.exchange(true, std::memory_order_acquire); }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> held_{false};
+};
+
 // The states of the last few circuits solved, most recent first. Holding
 // the cache serialises solves; a solve that finds it held (another thread
 // solving) works with a state of its own instead of waiting.
@@ -42,7 +53,7 @@ class StateCache {
   public:
     // The state for the signature, created empty when new; the lock must be held.
     SolverState& find(const std::vector<std::uint32_t>& signature);
-    std::mutex& mutex() { return mutex_; }
+    TryLock& lock() { return lock_; }
     // The state of the circuit solved last, or nullptr; the lock must be held.
     SolverState* mostRecent() { return states_.empty() ? nullptr : states_.front().get(); }
     // Room for the signature of the block being solved; the lock must be held.
@@ -50,7 +61,7 @@ class StateCache {
 
   private:
     static constexpr std::size_t kKept = 4;
-    std::mutex mutex_;
+    TryLock lock_;
     std::vector<std::unique_ptr<SolverState>> states_;
     std::vector<std::uint32_t> signature_;
 };
