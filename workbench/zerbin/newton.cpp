@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -45,6 +46,13 @@ template <typename T> T maxAbs(const std::vector<T>& v) {
         m = larger(m, std::fabs(x));
     }
     return m;
+}
+
+bool sameBits(const Extended& a, const Extended& b) {
+    std::uint32_t x[3] = {}, y[3] = {};
+    std::memcpy(x, a.bytes, sizeof a.bytes);
+    std::memcpy(y, b.bytes, sizeof b.bytes);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
 }
 
 template <typename T> bool allFinite(const std::vector<T>& v) {
@@ -111,7 +119,7 @@ void Solve::writeVoltages(const Potentials& u) const {
 }
 
 // A basic element depends on its own voltage only: at a voltage it was
-// already evaluated at during this solve, its current is known.
+// already evaluated at, its current is known.
 Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& currents) {
     writeVoltages(u);
     fillWith(residual, static_cast<std::size_t>(n_), Real{0});
@@ -119,9 +127,10 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
     bool finite = true;
     for (std::size_t k = 0; k < t_.branches.size(); ++k) {
         const Branch& b = t_.branches[k];
-        const Potential v = u[b.from] - u[b.to];
+        // The voltage as the evaluator reads it, compared by its bits.
+        const Extended& v = block_.Vm[k];
         Real i = 0;
-        if (!b.foreign && w_.known[k] && w_.knownVoltage[k] == v) {
+        if (!b.foreign && w_.known[k] && sameBits(w_.knownVoltage[k], v)) {
             i = w_.knownCurrent[k];
         } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
             return Outcome::failed;

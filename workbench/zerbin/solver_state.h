@@ -29,7 +29,7 @@ struct SolverState {
             firstResidual, firstCurrents, step, change;
         // Basic branches evaluated during this solve: voltage and current.
         std::vector<char> known;
-        std::vector<long double> knownVoltage;
+        std::vector<Extended> knownVoltage; // as the evaluator read it
         std::vector<Real> knownCurrent;
         std::vector<Extended> saved;
     } work;
