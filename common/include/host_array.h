@@ -25,8 +25,14 @@ template <typename T> class HostArray {
         return n < 0 ? 0 : n;
     }
     bool contains(std::int64_t index) const { return index >= 0 && index < count(); }
+    // For a 32-bit index one unsigned comparison: a negative index wraps
+    // beyond every count.
+    bool contains(std::int32_t index) const {
+        return static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(count());
+    }
     // Caller checks contains() first; at() returns nullptr outside the array.
     T* at(std::int64_t index) const { return contains(index) ? first_ + index : nullptr; }
+    T* at(std::int32_t index) const { return contains(index) ? first_ + index : nullptr; }
     T* data() const { return first_; }
 
   private:

@@ -64,23 +64,15 @@ template <Mode M> bool badCall(const wchar_t* what, long long index) {
     return false;
 }
 
-// HostArray::at for a 32-bit index: one unsigned comparison (a negative
-// index wraps beyond every count) instead of two 64-bit ones.
-template <typename T> T* entryAt(HostArray<T> array, std::int32_t index) {
-    return static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(array.count())
-               ? array.data() + index
-               : nullptr;
-}
-
 // Finds every entry the operation needs.
 template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
     constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
-    t.element = entryAt(c.R, c.i);
+    t.element = c.R.at(c.i);
     if (t.element == nullptr) {
         return badCall<M>(L"element", c.i);
     }
     std::int32_t k = t.element->AffiCompo;
-    t.component = entryAt(c.A, k);
+    t.component = c.A.at(k);
     if (t.component == nullptr) {
         return badCall<M>(L"component", k);
     }
@@ -91,18 +83,18 @@ template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
         }
         return false;
     }
-    t.temperature = entryAt(c.Par2, k);
+    t.temperature = c.Par2.at(k);
     if (t.temperature == nullptr) {
         return badCall<M>(L"Par2", k);
     }
     // By its bits: +0 and -0 are the drain-current kind, a NaN is not.
     t.drainCurrent = !screening::isNonzero(t.element->RDonne[0]);
-    t.own = entryAt(c.Vm, c.i1);
-    t.current = entryAt(c.Ai, c.i1);
+    t.own = c.Vm.at(c.i1);
+    t.current = c.Ai.at(c.i1);
     bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
     // Looked up only where used: only those operations and elements read them.
-    t.voltage = needsVoltage ? entryAt(c.Vi, c.i1) : nullptr;
-    t.previous = t.drainCurrent ? nullptr : entryAt(c.Par, c.i1);
+    t.voltage = needsVoltage ? c.Vi.at(c.i1) : nullptr;
+    t.previous = t.drainCurrent ? nullptr : c.Par.at(c.i1);
     if (t.own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
         (!t.drainCurrent && t.previous == nullptr)) {
         return badCall<M>(L"own entry", c.i1);
