@@ -170,7 +170,7 @@ Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
       ta_(block.VTa.load()), t_(block.T.load()) {}
 
 bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
-    Extended iq = Extended::of(0);
+    Extended iq{}; // +0 by its bytes: no 80-bit store
     std::int16_t ok = 0;
     text_[0] = L'\0';
     std::uint8_t failed =
