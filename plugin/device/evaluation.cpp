@@ -291,17 +291,24 @@ bool evaluateAndCommit(const EvaluationCall& c) {
 
 // ---- In place -------------------------------------------------------------------
 
+// The zero checks by the bits of their slots: the guarded way reports a
+// slot that is 0 even where the result would not show it.
+bool passesZeroChecksQuietly(const Target& t) {
+    using screening::isNonzero;
+    const double* p = t.p;
+    return isNonzero(p[slot::Cox]) && isNonzero(p[slot::Ni]) && isNonzero(p[slot::Length]) &&
+           (!t.drainCurrent || isNonzero(p[slot::Vx]));
+}
+
 // The slots of the block, the voltages and the time step the evaluation of
-// this element loads, by their bits; a slot that fails its zero check
-// declines too (the guarded way reports it).
+// this element loads, by their bits (screening.h).
 bool passesScreens(const EvaluationCall& c, const Target& t) {
     using namespace screening;
     const double* p = t.p;
-    bool passes = isNonzero(p[slot::Cox]) && isNonzero(p[slot::Ni]) && isNonzero(p[slot::Length]) &&
-                  isFinite(p[slot::Scatter]) && isModerate(*t.v[1]) && isModerate(*t.v[2]) &&
+    bool passes = isFinite(p[slot::Scatter]) && isModerate(*t.v[1]) && isModerate(*t.v[2]) &&
                   isModerate(*t.v[3]) && isModerate(*t.own);
     if (t.drainCurrent) {
-        return passes && isNonzero(p[slot::Vx]) && isFinite(p[slot::Vx]);
+        return passes && isFinite(p[slot::Vx]);
     }
     // The kind is compared as a double; the link offsets were screened by
     // their bits (element_links.h).
@@ -311,9 +318,13 @@ bool passesScreens(const EvaluationCall& c, const Target& t) {
            isModerate(*t.previous) && isUsableDivisor(timeStep);
 }
 
-bool evaluatesInPlace(const EvaluationCall& c) {
+// Under a control word that lets failures trap, only inputs that pass the
+// screens; under one that masks them, any (whatever fails is not finite in
+// the end, and declines).
+bool evaluatesInPlace(const EvaluationCall& c, bool trapsOnFailures) {
     Target t; // filled by resolve
-    if (!resolve<Mode::InPlace>(c, t) || !passesScreens(c, t)) {
+    if (!resolve<Mode::InPlace>(c, t) || !passesZeroChecksQuietly(t) ||
+        (trapsOnFailures && !passesScreens(c, t))) {
         return false;
     }
     // Only a kept state: computing one takes library functions, which run
@@ -366,7 +377,8 @@ bool CalCompoInPlace(const EvaluationCall& c, std::uint16_t callerControlWord) {
     switch (c.Op) {
     case kOpVoltage:
     case kOpCurrent:
-        if (!screening::controlWordSuits(callerControlWord) || !evaluatesInPlace(c)) {
+        if (!screening::controlWordSuits(callerControlWord) ||
+            !evaluatesInPlace(c, screening::trapsOnFailures(callerControlWord))) {
             return false;
         }
         evaluationState.langCode = c.NumLg;

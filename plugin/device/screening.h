@@ -30,6 +30,15 @@ inline bool controlWordSuits(std::uint16_t controlWord) {
     return (controlWord & kInPlaceControlMask) == kInPlaceControl;
 }
 
+// Whether the control word lets invalid operations, divisions by zero or
+// overflows trap (bits 0, 2, 3 clear). When it masks them too, nothing can
+// trap and the bits are those of the guarded way whatever the inputs: the
+// screens below are not needed.
+inline bool trapsOnFailures(std::uint16_t controlWord) {
+    constexpr std::uint16_t kFailureMasks = 0x000D;
+    return (controlWord & kFailureMasks) != kFailureMasks;
+}
+
 constexpr std::uint32_t kExtendedBias = 0x3FFF;
 constexpr std::uint32_t kVoltageExponentLimit = kExtendedBias + 64;    // |x| < 2^64
 constexpr std::uint32_t kTimeStepExponentFloor = kExtendedBias - 1000; // |T| >= 2^-1000

@@ -1,8 +1,8 @@
 // CalCompo under a Pascal-family host's control word (invalid operation,
-// division by zero and overflow unmasked) against the same call under a
-// control word the evaluation always changes: hostile inputs must neither
-// trap nor leave a flag the host unmasks, and both ways must give the same
-// bits, the same writes and the same reports.
+// division by zero and overflow unmasked) and under a C host's (all masked)
+// against the same call under a control word the evaluation always changes:
+// hostile inputs must neither trap nor leave a flag the host unmasks, and
+// every way must give the same bits, the same writes and the same reports.
 #include "device_fixture.h"
 
 #include <cstring>
@@ -13,6 +13,7 @@ using namespace device_test;
 namespace {
 
 constexpr std::uint16_t kPascalHost = 0x1332;
+constexpr std::uint16_t kAllMasked = 0x037F; // a C host's: nothing traps, nothing screened
 constexpr std::uint16_t kDoublePrecision = 0x027F; // 53-bit precision, all masked
 
 Extended extendedOf(std::uint16_t signExponent, std::uint64_t mantissa) {
@@ -187,8 +188,9 @@ TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
                 // Twice under the host's word: the second finds the relations kept.
                 Outcome first = evaluate(kPascalHost, op, e, T);
                 Outcome host = evaluate(kPascalHost, op, e, T);
+                Outcome masked = evaluate(kAllMasked, op, e, T);
                 Outcome guarded = evaluate(kDoublePrecision, op, e, T);
-                for (const Outcome* o : {&first, &host}) {
+                for (const Outcome* o : {&first, &host, &masked}) {
                     EXPECT_EQ(o->trapping, 0) << "a flag the host unmasks is left set";
                     EXPECT_EQ(o->failed, guarded.failed);
                     EXPECT_TRUE(sameBits(o->iq, guarded.iq));
