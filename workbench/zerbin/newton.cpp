@@ -111,10 +111,15 @@ void Solve::startFromVoltages(Potentials& u) const {
     }
 }
 
+// Through locals: every 80-bit store may alias anything (its bytes are
+// characters), so members would be read again at every branch.
 void Solve::writeVoltages(const Potentials& u) const {
-    for (std::size_t k = 0; k < t_.branches.size(); ++k) {
-        const Branch& b = t_.branches[k];
-        block_.Vm[k].store(u[b.from] - u[b.to]);
+    const Branch* branches = t_.branches.data();
+    const std::size_t count = t_.branches.size();
+    const Potential* potential = u.data();
+    Extended* vm = block_.Vm;
+    for (std::size_t k = 0; k < count; ++k) {
+        vm[k].store(potential[branches[k].from] - potential[branches[k].to]);
     }
 }
 
@@ -124,28 +129,36 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
     writeVoltages(u);
     fillWith(residual, static_cast<std::size_t>(n_), Real{0});
     currents.resize(t_.branches.size());
+    const Branch* branches = t_.branches.data();
+    const std::size_t count = t_.branches.size();
+    const Extended* vm = block_.Vm;
+    char* known = w_.known.data();
+    Extended* knownVoltage = w_.knownVoltage.data();
+    Real* knownCurrent = w_.knownCurrent.data();
+    Real* nodeSum = residual.data(); // node m at m - 1; the ground has none
+    Real* current = currents.data();
     bool finite = true;
-    for (std::size_t k = 0; k < t_.branches.size(); ++k) {
-        const Branch& b = t_.branches[k];
+    for (std::size_t k = 0; k < count; ++k) {
+        const Branch& b = branches[k];
         // The voltage as the evaluator reads it, compared by its bits.
-        const Extended& v = block_.Vm[k];
+        const Extended& v = vm[k];
         Real i = 0;
-        if (!b.foreign && w_.known[k] && sameBits(w_.knownVoltage[k], v)) {
-            i = w_.knownCurrent[k];
+        if (!b.foreign && known[k] && sameBits(knownVoltage[k], v)) {
+            i = knownCurrent[k];
         } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
             return Outcome::failed;
         } else if (!b.foreign) {
-            w_.known[k] = 1;
-            w_.knownVoltage[k] = v;
-            w_.knownCurrent[k] = i;
+            known[k] = 1;
+            knownVoltage[k] = v;
+            knownCurrent[k] = i;
         }
         finite = finite && std::isfinite(i);
-        currents[k] = i;
+        current[k] = i;
         if (b.from > 0) {
-            residual[b.from - 1] += i;
+            nodeSum[b.from - 1] += i;
         }
         if (b.to > 0) {
-            residual[b.to - 1] -= i;
+            nodeSum[b.to - 1] -= i;
         }
     }
     return finite && allFinite(residual) ? Outcome::ok : Outcome::notFinite;

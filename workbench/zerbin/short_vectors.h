@@ -14,8 +14,9 @@ namespace zerbin {
 
 template <typename T> void fillWith(std::vector<T>& v, std::size_t n, const T& value) {
     v.resize(n);
-    for (T& x : v) {
-        x = value;
+    T* out = v.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        out[k] = value;
     }
 }
 
@@ -24,8 +25,9 @@ template <typename T> void fillWith(std::vector<T>& v, std::size_t n, const T& v
 template <typename T> void copyInto(std::vector<T>& to, const T* first, std::size_t n) {
     static_assert(std::is_trivially_copyable_v<T>);
     to.resize(n);
+    T* out = to.data(); // a local: the byte copies may alias the vector itself
     for (std::size_t k = 0; k < n; ++k) {
-        std::memcpy(&to[k], &first[k], sizeof(T));
+        std::memcpy(out + k, first + k, sizeof(T));
     }
 }
 
