@@ -31,13 +31,27 @@ template <std::size_t Bytes> bool sameBytes(const void* a, const void* b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
 }
 
-bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        if (std::memcmp(a[k].bytes, b[k].bytes, sizeof a[k].bytes) != 0) {
-            return false;
-        }
+// The same for n bytes known only at run time (the packed 80-bit voltages).
+bool sameBytes(const void* a, const void* b, std::size_t n) {
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    __m128i difference = _mm_setzero_si128();
+    std::size_t at = 0;
+    for (; at + 16 <= n; at += 16) {
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at));
+        difference = _mm_or_si128(difference, _mm_xor_si128(u, v));
     }
-    return true;
+    unsigned rest = 0;
+    for (; at < n; ++at) {
+        rest |= static_cast<unsigned>(x[at] ^ y[at]);
+    }
+    return rest == 0 &&
+           _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
+    return sameBytes(a, b, count * sizeof(Extended));
 }
 } // namespace
 
