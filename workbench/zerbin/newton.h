@@ -44,8 +44,8 @@
 //    again at a voltage it was already evaluated at, within one call or in
 //    a later call of a sweep while its element's data stay the same).
 //  - The Jacobian is kept, with its inverse, between iterations and between
-//    calls for the same circuit (same arrays, nodes, branches, kinds and
-//    evaluators; the last four circuits are remembered) and corrected by
+//    calls for the same circuit (same arrays, nodes, branches, kinds, types
+//    and evaluators; the last four circuits are remembered) and corrected by
 //    Broyden's update after every step. It is formed anew when a correction
 //    is more than half the one before, when a kept Jacobian's step does not
 //    lower the residual, after 64 updates, and after a failure.
@@ -59,9 +59,9 @@
 //    of its Jacobian row, a voltage).
 //
 // Converged when the last Newton correction is at most the tolerance at
-// every node (the tolerance is raised to what the solver's 64-bit arithmetic
-// can resolve at the potentials reached) and the residual, weighted by the Jacobian, is
-// as small. Failure (Err := True, result true): a contract violation of the
+// every node (the tolerance is raised to what the 80-bit potentials can
+// resolve at the values reached; currents, residuals and the Jacobian are
+// held in 64 bits) and the residual, weighted by the Jacobian, is as small. Failure (Err := True, result true): a contract violation of the
 // block, a node with no path of branches to the ground, a singular
 // Jacobian, an evaluator returning True, values that are not finite, or no
 // convergence within 100 iterations.
