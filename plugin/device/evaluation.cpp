@@ -373,7 +373,7 @@ bool CalCompo(const EvaluationCall& c) {
     }
 }
 
-bool CalCompoInPlace(const EvaluationCall& c, std::uint16_t callerControlWord) {
+bool CalCompoInPlace(const EvaluationCall& c, std::uint16_t callerControlWord) noexcept {
     switch (c.Op) {
     case kOpVoltage:
     case kOpCurrent:

@@ -49,6 +49,6 @@ bool CalCompo(const EvaluationCall& call);
 // are kept, and the operations without arithmetic. True when it was done
 // (CalCompo would then have returned false); false when nothing was
 // touched and the call must go the guarded way.
-bool CalCompoInPlace(const EvaluationCall& call, std::uint16_t callerControlWord);
+bool CalCompoInPlace(const EvaluationCall& call, std::uint16_t callerControlWord) noexcept;
 
 } // namespace tarvex::device
