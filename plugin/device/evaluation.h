@@ -45,8 +45,9 @@ bool CalCompo(const EvaluationCall& call);
 // The same call evaluated under the caller's control word, without the
 // boundary guard, when that gives the same bits as the guarded way and can
 // raise no exception the caller unmasks: operations 1 and 2 of a resolved
-// element whose inputs pass the screens (screening.h) and whose relations
-// are kept, and the operations without arithmetic. True when it was done
+// element whose relations are kept and, when the caller's word lets
+// failures trap, whose inputs pass the screens (screening.h); and the
+// operations without arithmetic. True when it was done
 // (CalCompo would then have returned false); false when nothing was
 // touched and the call must go the guarded way.
 bool CalCompoInPlace(const EvaluationCall& call, std::uint16_t callerControlWord) noexcept;
