@@ -67,10 +67,13 @@ template <Mode M> bool badCall(const wchar_t* what, long long index) {
 // Finds every entry the operation needs.
 template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
     constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
-    t.element = c.R.at(c.i);
-    if (t.element == nullptr) {
+    // R and Vm with their counts read once, for the element, its own entry
+    // and its links.
+    const LinkArrays links(c.R, c.Vm);
+    if (static_cast<std::uint32_t>(c.i) >= links.rCount) {
         return badCall<M>(L"element", c.i);
     }
+    t.element = links.r + c.i;
     std::int32_t k = t.element->AffiCompo;
     t.component = c.A.at(k);
     if (t.component == nullptr) {
@@ -89,7 +92,7 @@ template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
     }
     // By its bits: +0 and -0 are the drain-current kind, a NaN is not.
     t.drainCurrent = !screening::isNonzero(t.element->RDonne[0]);
-    t.own = c.Vm.at(c.i1);
+    t.own = static_cast<std::uint32_t>(c.i1) < links.vmCount ? links.vm + c.i1 : nullptr;
     t.current = c.Ai.at(c.i1);
     bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
     // Looked up only where used: only those operations and elements read them.
@@ -102,12 +105,12 @@ template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
     if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
         return badCall<M>(L"missing result", c.i1);
     }
-    LinkArrays links(c.R, c.Vm);
-    for (int j = 1; j <= 3; ++j) {
-        t.v[j] = linkedEntry(reportAs, *t.element, links, c.i, j);
-        if (t.v[j] == nullptr) {
-            return false;
-        }
+    // One after the other, each failing on its own.
+    t.v[1] = linkedEntry(reportAs, *t.element, links, c.i, 1);
+    t.v[2] = t.v[1] != nullptr ? linkedEntry(reportAs, *t.element, links, c.i, 2) : nullptr;
+    t.v[3] = t.v[2] != nullptr ? linkedEntry(reportAs, *t.element, links, c.i, 3) : nullptr;
+    if (t.v[3] == nullptr) {
+        return false;
     }
     t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(reportAs, *t.element, links, c.i, 4);
     return t.v[4] != nullptr;
