@@ -18,8 +18,12 @@ using namespace zerbin;
 
 namespace {
 
-template <typename Result, typename Body> Result guarded(Result failure, Body&& body) noexcept {
-    FpuGuard fpu;
+// Guard is FpuGuard, or X87Guard for the solver's exports: their own
+// arithmetic is x87 only, and the evaluators they call guard themselves;
+// leaving MXCSR alone saves two of its loads at every point of a sweep.
+template <typename Guard = FpuGuard, typename Result, typename Body>
+Result guarded(Result failure, Body&& body) noexcept {
+    Guard fpu;
     try {
         return body();
     } catch (...) {
@@ -61,7 +65,7 @@ __stdcall std::uint8_t CycMat(TARef incidence, std::int32_t lastBranch, std::int
 }
 
 __stdcall std::uint8_t Newton(TBlockPar* block) {
-    return guarded(std::uint8_t{1}, [&] {
+    return guarded<X87Guard>(std::uint8_t{1}, [&] {
         if (block == nullptr) {
             return std::uint8_t{1};
         }
@@ -72,7 +76,7 @@ __stdcall std::uint8_t Newton(TBlockPar* block) {
 __stdcall std::uint8_t FuncCompo(TBlockPar block, std::uint32_t op, std::int32_t element, TIRef ai,
                                  Extended* iq, std::int32_t branch, std::uint32_t flag,
                                  wchar_t* ano, std::int32_t capacity, std::int16_t* ok) {
-    return guarded(std::uint8_t{1}, [&] {
+    return guarded<X87Guard>(std::uint8_t{1}, [&] {
         return boolean(funcCompo(block, op & 0xFFFFu, element, ai, iq, branch, flag & 0xFFu, ano,
                                  capacity, ok));
     });
