@@ -31,6 +31,11 @@ struct Extended {
 };
 static_assert(sizeof(Extended) == 10);
 
+// The same ten bytes: +0 and -0, or two NaNs, differ; no x87 load.
+inline bool sameBits(const Extended& a, const Extended& b) {
+    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
+
 #pragma pack(push, 1)
 
 // Pin of a placed component (element of AComposant::RBorne).

@@ -294,13 +294,19 @@ bool evaluateAndCommit(const EvaluationCall& c) {
 
 // ---- In place -------------------------------------------------------------------
 
-// The zero checks by the bits of their slots: the guarded way reports a
-// slot that is 0 even where the result would not show it.
+// The zero checks of the guarded way by the bits of their slots: it reports
+// a slot that is 0 even where the result would not show it.
+template <std::size_t Count> bool allNonzero(const double* p, const ZeroCheck (&checks)[Count]) {
+    bool nonzero = true;
+    for (const ZeroCheck& check : checks) {
+        nonzero &= screening::isNonzero(p[check.slot]);
+    }
+    return nonzero;
+}
+
 bool passesZeroChecksQuietly(const Target& t) {
-    using screening::isNonzero;
-    const double* p = t.p;
-    return isNonzero(p[slot::Cox]) && isNonzero(p[slot::Ni]) && isNonzero(p[slot::Length]) &&
-           (!t.drainCurrent || isNonzero(p[slot::Vx]));
+    return t.drainCurrent ? allNonzero(t.p, kDrainCurrentChecks)
+                          : allNonzero(t.p, kCapacitanceChecks);
 }
 
 // The slots of the block, the voltages and the time step the evaluation of

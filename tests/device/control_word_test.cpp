@@ -13,7 +13,7 @@ using namespace device_test;
 namespace {
 
 constexpr std::uint16_t kPascalHost = 0x1332;
-constexpr std::uint16_t kAllMasked = 0x037F; // a C host's: nothing traps, nothing screened
+constexpr std::uint16_t kAllMasked = 0x037F;       // a C host's: nothing traps, nothing screened
 constexpr std::uint16_t kDoublePrecision = 0x027F; // 53-bit precision, all masked
 
 Extended extendedOf(std::uint16_t signExponent, std::uint64_t mantissa) {
@@ -48,10 +48,6 @@ struct Outcome {
     std::uint16_t controlAfter;
     std::uint16_t trapping; // flags set that the caller's control word unmasks
 };
-
-bool sameBits(const Extended& a, const Extended& b) {
-    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
-}
 
 class BothControlWords : public ExpandedTransistor {
   public:

@@ -16,23 +16,9 @@ namespace {
 constexpr double kSameStep = 1e-6;
 
 // Byte for byte, 16 bytes at a time: the C library's memcmp compares a
-// byte at a time, and every solve compares every element's data.
-template <std::size_t Bytes> bool sameBytes(const void* a, const void* b) {
-    static_assert(Bytes % 16 == 0);
-    const auto* x = static_cast<const unsigned char*>(a);
-    const auto* y = static_cast<const unsigned char*>(b);
-    __m128i difference = _mm_setzero_si128();
-#pragma GCC unroll 8
-    for (std::size_t at = 0; at < Bytes; at += 16) {
-        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at));
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at));
-        difference = _mm_or_si128(difference, _mm_xor_si128(u, v));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
-}
-
-// The same for n bytes known only at run time (the packed 80-bit voltages).
-bool sameBytes(const void* a, const void* b, std::size_t n) {
+// byte at a time, and every solve compares every element's data and the
+// voltages it gave back.
+inline bool sameBytes(const void* a, const void* b, std::size_t n) {
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
     __m128i difference = _mm_setzero_si128();
@@ -67,7 +53,7 @@ void Continuation::readData(const TBlockPar& block, bool compare) {
     for (std::size_t e = 0; e < count; ++e) {
         const double* now = elements[e].RDonne;
         const double* before = &lastData_[e * kElementDataCount];
-        if (!sameBytes<kBytes>(now, before)) {
+        if (!sameBytes(now, before, kBytes)) {
             for (std::size_t d = 0; d < kElementDataCount; ++d) {
                 if (now[d] != before[d]) {
                     step_.push_back({e * kElementDataCount + d, now[d] - before[d], now[d]});

@@ -48,13 +48,6 @@ template <typename T> T maxAbs(const std::vector<T>& v) {
     return m;
 }
 
-bool sameBits(const Extended& a, const Extended& b) {
-    std::uint32_t x[3] = {}, y[3] = {};
-    std::memcpy(x, a.bytes, sizeof a.bytes);
-    std::memcpy(y, b.bytes, sizeof b.bytes);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
-}
-
 template <typename T> bool allFinite(const std::vector<T>& v) {
     for (T x : v) {
         if (!std::isfinite(x)) {

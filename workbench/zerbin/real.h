@@ -1,9 +1,8 @@
-// The solver's own arithmetic: potentials, currents, residuals and the
-// Jacobian in 64 bits, as a SPICE solver keeps them. The host's vectors stay
-// 80-bit at the boundary (Vm, the evaluators' currents); 64 bits resolve a
-// node potential to about 1e-15 of itself, far below any tolerance, and move
-// at the speed of the x87 unit's 64-bit loads and stores, several times that
-// of its 80-bit ones.
+// The solver's own arithmetic: currents, residuals and the Jacobian in 64
+// bits, as a SPICE solver keeps them; they move at the speed of the x87
+// unit's 64-bit loads and stores, several times that of its 80-bit ones.
+// The node potentials stay 80-bit, as the host's Vm: a stiff source's
+// current is the difference of two potentials over a micro-ohm.
 #pragma once
 
 namespace zerbin {
