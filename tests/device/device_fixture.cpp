@@ -1,28 +1,16 @@
 #include "device_fixture.h"
 
+#include "reference_model.h"
+
 namespace device_test {
 
 std::vector<double> nChannelModel() {
-    std::vector<double> v(26, 0.0);
-    v[0] = 1;        // N channel
-    v[1] = 1e22;     // Na
-    v[2] = 1.792;    // Wi
-    v[3] = 1e-5;     // l
-    v[4] = 5e-8;     // d
-    v[5] = 2e-6;     // L
-    v[6] = 11.7;     // EpsR
-    v[7] = 1e-12;    // drain-bulk element
-    v[8] = 2e-12;    // source-bulk element
-    v[9] = 3e-12;    // drain-source element
-    v[10] = 5;       // Rs
-    v[11] = 7;       // Rd
-    v[17] = 6.9e-4;  // Cox
-    v[19] = 6.56;    // Wm
-    v[20] = 6.48;    // Xs
-    v[21] = 1e14;    // Nox
-    v[22] = 1.45e16; // Ni
-    v[23] = 50;      // Vx
-    return v;        // limits 12 to 16 and 25 are 0: no destruction checks
+    std::vector<double> v = testing_support::referenceModel();
+    v[7] = 1e-12;   // drain-bulk element
+    v[8] = 2e-12;   // source-bulk element
+    v[9] = 3e-12;   // drain-source element
+    v[17] = 6.9e-4; // Cox
+    return v;       // limits 12 to 16 and 25 are 0: no destruction checks
 }
 
 Block::Block() : memory_(536) {

@@ -1,34 +1,24 @@
 #include "placed_fixture.h"
 
+#include "reference_model.h"
+
 namespace placed_test {
 
 namespace {
 
 std::vector<double> physicalModel(double channel, double bulkTied, double oxideCharge) {
-    std::vector<double> v(26, 0.0);
+    std::vector<double> v = testing_support::referenceModel();
     v[0] = channel;
-    v[1] = 1e22;      // Na
-    v[2] = 1.792;     // Wi
-    v[3] = 1e-5;      // l
-    v[4] = 5e-8;      // d
-    v[5] = 2e-6;      // L
-    v[6] = 11.7;      // EpsR
     v[7] = 1e-12;     // drain-bulk element
     v[8] = 2e-12;     // source-bulk element
     v[9] = 3e-12;     // drain-source element
-    v[10] = 5;        // Rs
-    v[11] = 7;        // Rd
     v[12] = 0.5;      // current limit
     v[13] = 30;       // voltage limit
     v[14] = 2;        // power limit
     v[15] = 100;      // thermal resistance
     v[16] = 150;      // temperature limit
     v[17] = 3.45e-11; // Eox
-    v[19] = 6.56;     // Wm
-    v[20] = 6.48;     // Xs
     v[21] = oxideCharge;
-    v[22] = 1.45e16; // Ni
-    v[23] = 50;      // Vx
     v[24] = bulkTied;
     v[25] = 20; // gate-voltage limit
     return v;
