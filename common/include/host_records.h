@@ -197,6 +197,56 @@ using TCalCompo = std::uint8_t(__stdcall*)(
     long double Dxt, long double Ta, long double T, std::uint32_t Def, wchar_t* Ano, std::int32_t N,
     Extended* const* const* TY, std::int16_t* Ok, double* const* Parm, std::int32_t iB);
 
+// An 80-bit float argument: its ten bytes in a 12-byte stack slot.
+struct ExtendedArgument {
+    Extended value;
+    std::uint8_t unused[2];
+};
+static_assert(sizeof(ExtendedArgument) == 12);
+
+// The arguments of a TCalCompo call as the caller leaves them on the stack
+// (stdcall pushes the last first, so the first lies lowest): an entry that
+// takes this record by value reads them in place.
+struct CalCompoArguments {
+    std::uint32_t Op;
+    AComposant* const* A;
+    RComposant* const* R;
+    std::uint32_t NumLg;
+    TabLibDll* const* TBDll;
+    std::int32_t i;
+    Extended* const* Ai;
+    Extended* const* Vi;
+    Extended* iq;
+    Extended* const* Vm;
+    std::int32_t i1;
+    Extended* const* Par;
+    Extended* const* Par2;
+    ExtendedArgument Dxt;
+    ExtendedArgument Ta;
+    ExtendedArgument T;
+    std::uint32_t Def;
+    wchar_t* Ano;
+    std::int32_t N;
+    Extended* const* const* TY;
+    std::int16_t* Ok;
+    double* const* Parm;
+    std::int32_t iB;
+};
+static_assert(sizeof(CalCompoArguments) == 116);
+static_assert(offsetof(CalCompoArguments, NumLg) == 12);
+static_assert(offsetof(CalCompoArguments, i) == 20);
+static_assert(offsetof(CalCompoArguments, iq) == 32);
+static_assert(offsetof(CalCompoArguments, i1) == 40);
+static_assert(offsetof(CalCompoArguments, Par2) == 48);
+static_assert(offsetof(CalCompoArguments, Dxt) == 52);
+static_assert(offsetof(CalCompoArguments, Ta) == 64);
+static_assert(offsetof(CalCompoArguments, T) == 76);
+static_assert(offsetof(CalCompoArguments, Def) == 88);
+static_assert(offsetof(CalCompoArguments, Ano) == 92);
+static_assert(offsetof(CalCompoArguments, N) == 96);
+static_assert(offsetof(CalCompoArguments, Ok) == 104);
+static_assert(offsetof(CalCompoArguments, iB) == 112);
+
 // The calculation block handed to the solver. Array fields hold the address
 // of element 0 (dynamic arrays) or of the caller's array variable (P... types).
 struct TBlockPar {

@@ -31,6 +31,19 @@ constexpr std::int16_t kCapacitanceCommitted = 3;
 
 constexpr int kDrainCurrentKind = 0;
 
+// 16-bit arguments in their 32-bit slots.
+std::uint16_t low16(std::uint32_t slot) {
+    return static_cast<std::uint16_t>(slot & 0xFFFFu);
+}
+
+std::uint16_t operationOf(const CalCompoArguments& c) {
+    return low16(c.Op);
+}
+
+template <typename T> HostArray<T> array(T* const* variable) {
+    return HostArray<T>::fromRef(variable);
+}
+
 // Found once at load: state() is a call and a guard test, and every
 // evaluation records the language.
 PluginState& evaluationState = state();
@@ -65,17 +78,17 @@ template <Mode M> bool badCall(const wchar_t* what, long long index) {
 }
 
 // Finds every entry the operation needs.
-template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
+template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
     constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
     // R and Vm with their counts read once, for the element, its own entry
     // and its links.
-    const LinkArrays links(c.R, c.Vm);
+    const LinkArrays links(array(c.R), array(c.Vm));
     if (static_cast<std::uint32_t>(c.i) >= links.rCount) {
         return badCall<M>(L"element", c.i);
     }
     t.element = links.r + c.i;
     std::int32_t k = t.element->AffiCompo;
-    t.component = c.A.at(k);
+    t.component = array(c.A).at(k);
     if (t.component == nullptr) {
         return badCall<M>(L"component", k);
     }
@@ -86,23 +99,24 @@ template <Mode M> bool resolve(const EvaluationCall& c, Target& t) {
         }
         return false;
     }
-    t.temperature = c.Par2.at(k);
+    t.temperature = array(c.Par2).at(k);
     if (t.temperature == nullptr) {
         return badCall<M>(L"Par2", k);
     }
     // By its bits: +0 and -0 are the drain-current kind, a NaN is not.
     t.drainCurrent = !screening::isNonzero(t.element->RDonne[0]);
     t.own = static_cast<std::uint32_t>(c.i1) < links.vmCount ? links.vm + c.i1 : nullptr;
-    t.current = c.Ai.at(c.i1);
-    bool needsVoltage = c.Op == kOpVoltage || c.Op == kOpCurrent;
+    t.current = array(c.Ai).at(c.i1);
+    std::uint16_t op = operationOf(c);
+    bool needsVoltage = op == kOpVoltage || op == kOpCurrent;
     // Looked up only where used: only those operations and elements read them.
-    t.voltage = needsVoltage ? c.Vi.at(c.i1) : nullptr;
-    t.previous = t.drainCurrent ? nullptr : c.Par.at(c.i1);
+    t.voltage = needsVoltage ? array(c.Vi).at(c.i1) : nullptr;
+    t.previous = t.drainCurrent ? nullptr : array(c.Par).at(c.i1);
     if (t.own == nullptr || t.current == nullptr || (needsVoltage && t.voltage == nullptr) ||
         (!t.drainCurrent && t.previous == nullptr)) {
         return badCall<M>(L"own entry", c.i1);
     }
-    if (c.iq == nullptr || (c.Op == kOpCommit && c.Ok == nullptr)) {
+    if (c.iq == nullptr || (op == kOpCommit && c.Ok == nullptr)) {
         return badCall<M>(L"missing result", c.i1);
     }
     // One after the other, each failing on its own.
@@ -241,7 +255,7 @@ bool drainCurrent(const Target& t, long double& iq) {
     return reported(r.status, L"except", 35);
 }
 
-bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) {
+bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
     if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
         return false;
     }
@@ -249,7 +263,7 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
     if (!reported(r.status, nullptr, 0)) {
         return false;
     }
-    long double timeStep = T;
+    long double timeStep = T.load();
     if (timeStep == 0) {
         return failed(L"CalCompo: capacitance current with a time step T=0", errors::kZeroTimeStep);
     }
@@ -261,29 +275,29 @@ bool capacitanceCurrent(const Target& t, const long double& T, long double& iq) 
 }
 
 // Operations 1 and 2 hand back the voltage or the current.
-void commitVoltageOrCurrent(const EvaluationCall& c, const Target& t, long double iq) {
+void commitVoltageOrCurrent(const CalCompoArguments& c, const Target& t, long double iq) {
     t.current->store(iq);
     t.voltage->store(t.own->load());
-    c.iq->store(c.Op == kOpVoltage ? t.own->load() : iq);
+    c.iq->store(operationOf(c) == kOpVoltage ? t.own->load() : iq);
 }
 
-bool evaluateAndCommit(const EvaluationCall& c) {
+bool evaluateAndCommit(const CalCompoArguments& c) {
     Target t; // filled by resolve
     if (!resolve<Mode::Guarded>(c, t)) {
         return true;
     }
     long double iq = 0;
-    if (!(t.drainCurrent ? drainCurrent(t, iq) : capacitanceCurrent(t, *c.T, iq))) {
+    if (!(t.drainCurrent ? drainCurrent(t, iq) : capacitanceCurrent(t, c.T.value, iq))) {
         return true;
     }
-    if (c.Op != kOpCommit) {
+    if (operationOf(c) != kOpCommit) {
         commitVoltageOrCurrent(c, t, iq);
         return false;
     }
     t.current->store(iq);
     c.iq->store(iq);
     if (t.drainCurrent) {
-        CommittedPoint point{t.own->load(), t.current->load(), t.v[2]->load(), *c.Ta};
+        CommittedPoint point{t.own->load(), t.current->load(), t.v[2]->load(), c.Ta.value.load()};
         checkDestruction(t.p, *t.component, point, *t.temperature, c.Ano, c.N);
         *c.Ok = kDeviceCommitted;
     } else {
@@ -311,7 +325,7 @@ bool passesZeroChecksQuietly(const Target& t) {
 
 // The slots of the block, the voltages and the time step the evaluation of
 // this element loads, by their bits (screening.h).
-bool passesScreens(const EvaluationCall& c, const Target& t) {
+bool passesScreens(const CalCompoArguments& c, const Target& t) {
     using namespace screening;
     const double* p = t.p;
     bool passes = isFinite(p[slot::Scatter]) && isModerate(*t.v[1]) && isModerate(*t.v[2]) &&
@@ -321,16 +335,14 @@ bool passesScreens(const EvaluationCall& c, const Target& t) {
     }
     // The kind is compared as a double; the link offsets were screened by
     // their bits (element_links.h).
-    Extended timeStep;
-    std::memcpy(timeStep.bytes, c.T, sizeof timeStep.bytes);
     return passes && isFinite(t.element->RDonne[0]) && isModerate(*t.v[4]) &&
-           isModerate(*t.previous) && isUsableDivisor(timeStep);
+           isModerate(*t.previous) && isUsableDivisor(c.T.value);
 }
 
 // Under a control word that lets failures trap, only inputs that pass the
 // screens; under one that masks them, any (whatever fails is not finite in
 // the end, and declines).
-bool evaluatesInPlace(const EvaluationCall& c, bool trapsOnFailures) {
+bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     Target t; // filled by resolve
     if (!resolve<Mode::InPlace>(c, t) || !passesZeroChecksQuietly(t) ||
         (trapsOnFailures && !passesScreens(c, t))) {
@@ -349,7 +361,7 @@ bool evaluatesInPlace(const EvaluationCall& c, bool trapsOnFailures) {
     if (!thermal::endRead(reading) || status.outcome != Outcome::Done) {
         return false;
     }
-    long double iq = t.drainCurrent ? value : currentThrough(t, value, *c.T);
+    long double iq = t.drainCurrent ? value : currentThrough(t, value, c.T.value.load());
     if (!isFinite80(iq)) {
         return false;
     }
@@ -359,19 +371,20 @@ bool evaluatesInPlace(const EvaluationCall& c, bool trapsOnFailures) {
 
 // Operations 3, 4 and 6 (and codes without an operation): only 0 or a status
 // is stored, no arithmetic that could raise an exception.
-void evaluateWithoutArithmetic(const EvaluationCall& c) {
-    if ((c.Op == kOpClear3 || c.Op == kOpClear4) && c.iq != nullptr) {
+void evaluateWithoutArithmetic(const CalCompoArguments& c) {
+    std::uint16_t op = operationOf(c);
+    if ((op == kOpClear3 || op == kOpClear4) && c.iq != nullptr) {
         c.iq->store(0);
-    } else if (c.Op == kOpStatus && c.Ok != nullptr) {
+    } else if (op == kOpStatus && c.Ok != nullptr) {
         *c.Ok = kDeviceCommitted;
     }
 }
 
 } // namespace
 
-bool CalCompo(const EvaluationCall& c) {
-    evaluationState.langCode = c.NumLg;
-    switch (c.Op) {
+bool CalCompo(const CalCompoArguments& c) {
+    evaluationState.langCode = low16(c.NumLg);
+    switch (operationOf(c)) {
     case kOpVoltage:
     case kOpCurrent:
     case kOpCommit:
@@ -382,20 +395,20 @@ bool CalCompo(const EvaluationCall& c) {
     }
 }
 
-bool CalCompoInPlace(const EvaluationCall& c, std::uint16_t callerControlWord) noexcept {
-    switch (c.Op) {
+bool CalCompoInPlace(const CalCompoArguments& c, std::uint16_t callerControlWord) noexcept {
+    switch (operationOf(c)) {
     case kOpVoltage:
     case kOpCurrent:
         if (!screening::controlWordSuits(callerControlWord) ||
             !evaluatesInPlace(c, screening::trapsOnFailures(callerControlWord))) {
             return false;
         }
-        evaluationState.langCode = c.NumLg;
+        evaluationState.langCode = low16(c.NumLg);
         return true;
     case kOpCommit:
         return false;
     default:
-        evaluationState.langCode = c.NumLg;
+        evaluationState.langCode = low16(c.NumLg);
         evaluateWithoutArithmetic(c);
         return true;
     }

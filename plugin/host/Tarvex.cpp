@@ -252,37 +252,18 @@ __stdcall std::uint8_t InitParCompo(HWND, std::uint32_t i, std::uint16_t* j, PTA
     });
 }
 
-__stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef a, PTRcRef r, std::uint32_t numLg,
-                                TabDllRef, std::int32_t i, TIRef ai, TIRef vi, Extended* iq,
-                                TIRef vm, std::int32_t i1, TIRef par, TIRef par2, long double,
-                                long double ta, long double t, std::uint32_t, wchar_t* ano,
-                                std::int32_t n, TARef, std::int16_t* ok, PTPaRef, std::int32_t) {
-    device::EvaluationCall call;
-    call.Op = low16(op);
-    call.A = HostArray<AComposant>::fromRef(a);
-    call.R = HostArray<RComposant>::fromRef(r);
-    call.NumLg = low16(numLg);
-    call.i = i;
-    call.Ai = HostArray<Extended>::fromRef(ai);
-    call.Vi = HostArray<Extended>::fromRef(vi);
-    call.iq = iq;
-    call.Vm = HostArray<Extended>::fromRef(vm);
-    call.i1 = i1;
-    call.Par = HostArray<Extended>::fromRef(par);
-    call.Par2 = HostArray<Extended>::fromRef(par2);
-    call.Ta = &ta;
-    call.T = &t;
-    call.Ano = ano;
-    call.N = n;
-    call.Ok = ok;
-    // The solver calls this for every element at every iteration. Changing
-    // the exception masks costs more than the evaluation, so most calls run
-    // under the caller's control word; the others under a lighter guard.
-    if (device::CalCompoInPlace(call, callerControlWord())) {
+// The 29 arguments as one record in place: the solver calls this for every
+// element at every iteration, and copying them out costs more than reading.
+__stdcall std::uint8_t CalCompo(CalCompoArguments arguments) {
+    // Changing the exception masks costs more than the evaluation, so most
+    // calls run under the caller's control word; the others under a lighter
+    // guard.
+    if (device::CalCompoInPlace(arguments, callerControlWord())) {
         return 0;
     }
-    return guarded<X87Guard>(L"CalCompo", std::uint8_t{1},
-                             [&]() -> std::uint8_t { return device::CalCompo(call) ? 1 : 0; });
+    return guarded<X87Guard>(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
+        return device::CalCompo(arguments) ? 1 : 0;
+    });
 }
 
 __stdcall std::uint8_t CalOpera(PTAcRef a, PTRcRef r, TIRef vm, std::uint32_t,
