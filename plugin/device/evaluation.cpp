@@ -308,19 +308,33 @@ bool evaluateAndCommit(const CalCompoArguments& c) {
 
 // ---- In place -------------------------------------------------------------------
 
-// The zero checks of the guarded way by the bits of their slots: it reports
-// a slot that is 0 even where the result would not show it.
-template <std::size_t Count> bool allNonzero(const double* p, const ZeroCheck (&checks)[Count]) {
+// The zero checks of the guarded way by the bits of their slots (it reports
+// a slot that is 0 even where the result would not show it), but for the
+// slots a kept state vouches for (thermal::kNonzeroSlots): the evaluation in
+// place reads only kept states.
+constexpr bool isVouchedFor(int slotNumber) {
+    for (int vouched : thermal::kNonzeroSlots) {
+        if (vouched == slotNumber) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <std::size_t Count>
+bool allNonzeroBeyondKept(const double* p, const ZeroCheck (&checks)[Count]) {
     bool nonzero = true;
     for (const ZeroCheck& check : checks) {
-        nonzero &= screening::isNonzero(p[check.slot]);
+        if (!isVouchedFor(check.slot)) {
+            nonzero &= screening::isNonzero(p[check.slot]);
+        }
     }
     return nonzero;
 }
 
 bool passesZeroChecksQuietly(const Target& t) {
-    return t.drainCurrent ? allNonzero(t.p, kDrainCurrentChecks)
-                          : allNonzero(t.p, kCapacitanceChecks);
+    return t.drainCurrent ? allNonzeroBeyondKept(t.p, kDrainCurrentChecks)
+                          : allNonzeroBeyondKept(t.p, kCapacitanceChecks);
 }
 
 // The slots of the block, the voltages and the time step the evaluation of
@@ -352,7 +366,8 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     // under the guard. Every kept state is tame (thermal_state.h).
     thermal::Reading reading;
     thermal::View view;
-    if (!thermal::beginRead(t.p, *t.temperature, reading, view)) {
+    if (!thermal::cpuHasSse2 ||
+        !thermal::beginRead<true>(t.p, *t.temperature, reading, view)) {
         return false;
     }
     Status status;

@@ -2,6 +2,9 @@
 
 #include "parameter_block.h"
 #include "regions.h"
+#include "screening.h"
+
+#include <cpuid.h>
 
 #include <cmath>
 
@@ -10,6 +13,15 @@ namespace tarvex::device {
 namespace thermal {
 
 Entry entries[kEntries];
+
+namespace {
+bool processorHasSse2() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+}
+} // namespace
+
+const bool cpuHasSse2 = processorHasSse2();
 
 namespace {
 
@@ -57,13 +69,21 @@ bool isTame(const ThermalState& s) {
            bounded(s.c0);
 }
 
+bool hasNonzeroSlots(const double* p) {
+    bool nonzero = true;
+    for (int n : kNonzeroSlots) {
+        nonzero &= screening::isNonzero(p[n]);
+    }
+    return nonzero;
+}
+
 } // namespace
 
 void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     ThermalState s = computeThermalState(p, celsius.load());
     fill(fresh.values, s);
     fresh.failure = s.relations.failure;
-    if (!isTame(s)) {
+    if (!isTame(s) || !hasNonzeroSlots(p)) {
         return; // computed afresh at every use
     }
     unsigned place = placeOf(p, celsius);

@@ -24,6 +24,7 @@
 #include "parameter_block.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -81,6 +82,20 @@ constexpr int kKeySlots[] = {slot::Channel, slot::Na,   slot::Wi,  slot::Width,
                              slot::Length,  slot::EpsR, slot::Cox, slot::Wm,
                              slot::Xs,      slot::Nox,  slot::Ni};
 constexpr int kKeySlotCount = sizeof kKeySlots / sizeof kKeySlots[0];
+// Key slots a state is kept for only when they are not 0 (by their bits):
+// a kept state found by its key tells they are not, which spares the
+// evaluation those zero checks.
+constexpr int kNonzeroSlots[] = {slot::Length, slot::Cox, slot::Ni};
+constexpr bool areKeySlots(const int (&slots)[3]) {
+    int found = 0;
+    for (int n : slots) {
+        for (int k : kKeySlots) {
+            found += k == n ? 1 : 0;
+        }
+    }
+    return found == 3;
+}
+static_assert(areKeySlots(kNonzeroSlots));
 // The exact bits of the inputs as 32-bit words, the temperature's ten bytes
 // in the last three (its two padding bytes 0): -0 and +0, or two NaNs, are
 // different keys.
@@ -110,19 +125,24 @@ inline std::uint32_t keyWord(const double* p, const Extended& celsius, int w) {
 // key words and the failure are atomics; the 80-bit values are read and
 // written only by single x87 instructions in asm, so that no C++ access
 // races, and a reader uses them only when the sequence did not change
-// around its reads.
-struct Entry {
-    std::atomic<std::uint32_t> sequence{0};
+// around its reads. The key comes first, on 16 bytes, for the comparison
+// by SSE2 (keyMatchesBySse2).
+struct alignas(16) Entry {
     std::atomic<std::uint32_t> key[kKeyWords] = {};
+    std::atomic<std::uint32_t> sequence{0};
     std::atomic<std::uint32_t> failure{0};
     Value values[ValueCount] = {};
 };
+static_assert(offsetof(Entry, key) == 0 && sizeof(std::atomic<std::uint32_t>) == 4);
 
 // Entries chosen by the key itself, two places for each key: blocks of one
 // model at one temperature share an entry, and a few models at a few
 // temperatures do not evict each other at every call.
 constexpr unsigned kEntries = 32;
 extern Entry entries[kEntries];
+
+// Whether the processor has SSE2, found once at load.
+extern const bool cpuHasSse2;
 
 // From the words that differ most between blocks and temperatures: the
 // temperature and the upper halves of channel, Na, Cox, Nox and Ni.
@@ -135,10 +155,15 @@ inline unsigned placeOf(const double* p, const Extended& celsius) {
     return ((h * 0x9E3779B1u) >> 27) & (kEntries - 1);
 }
 
+// The sequence of a stable entry that has held a state; false otherwise.
+inline bool stableSequence(const Entry& e, std::uint32_t& sequence) {
+    sequence = e.sequence.load(std::memory_order_acquire);
+    return sequence != 0 && (sequence & 1) == 0;
+}
+
 inline bool holds(const Entry& e, const double* p, const Extended& celsius,
                   std::uint32_t& sequence) {
-    sequence = e.sequence.load(std::memory_order_acquire);
-    if (sequence == 0 || (sequence & 1) != 0) {
+    if (!stableSequence(e, sequence)) {
         return false;
     }
     // All words, then one test: a hit (the common case) compares them all anyway.
@@ -150,6 +175,69 @@ inline bool holds(const Entry& e, const double* p, const Extended& celsius,
     return difference == 0;
 }
 
+// The SSE registers an asm block overwrites are named only where the
+// compiler may use them itself: the plugin is built for the x87 unit alone,
+// where the compiler keeps nothing in them (and refuses their names).
+#ifdef __SSE__
+#define TARVEX_XMM_CLOBBERS "xmm0", "xmm1"
+#else
+#define TARVEX_XMM_CLOBBERS
+#endif
+
+// holds() by 16 bytes at a time: the key words 4k to 4k + 3 are the slots
+// kKeySlots[2k] and kKeySlots[2k + 1] (the temperature's first eight bytes
+// after the last slot), each chunk loaded as two 8-byte halves and compared
+// with the entry's words in one instruction. Only where the processor has
+// SSE2 (cpuHasSse2); in asm, as the entry's words may be rewritten meanwhile
+// (the sequence check then catches it). No floating-point instruction: the
+// loads and comparisons are bitwise and raise nothing.
+inline bool holdsBySse2(const Entry& e, const double* p, const Extended& celsius,
+                        std::uint32_t& sequence) {
+    if (!stableSequence(e, sequence)) {
+        return false;
+    }
+    static_assert(kKeySlotCount == 11 && kTemperatureWord == 22 && kKeyWords == 25);
+    using Block = const double[kBlockSlots];
+    using KeyWords = const std::uint32_t[kKeyWords];
+    std::uint32_t sameBytes;
+    asm("movq %c[s0](%[p]), %%xmm0\n\t"
+        "movhps %c[s1](%[p]), %%xmm0\n\t"
+        "pcmpeqd 0(%[k]), %%xmm0\n\t"
+        "movq %c[s2](%[p]), %%xmm1\n\t"
+        "movhps %c[s3](%[p]), %%xmm1\n\t"
+        "pcmpeqd 16(%[k]), %%xmm1\n\t"
+        "pand %%xmm1, %%xmm0\n\t"
+        "movq %c[s4](%[p]), %%xmm1\n\t"
+        "movhps %c[s5](%[p]), %%xmm1\n\t"
+        "pcmpeqd 32(%[k]), %%xmm1\n\t"
+        "pand %%xmm1, %%xmm0\n\t"
+        "movq %c[s6](%[p]), %%xmm1\n\t"
+        "movhps %c[s7](%[p]), %%xmm1\n\t"
+        "pcmpeqd 48(%[k]), %%xmm1\n\t"
+        "pand %%xmm1, %%xmm0\n\t"
+        "movq %c[s8](%[p]), %%xmm1\n\t"
+        "movhps %c[s9](%[p]), %%xmm1\n\t"
+        "pcmpeqd 64(%[k]), %%xmm1\n\t"
+        "pand %%xmm1, %%xmm0\n\t"
+        "movq %c[s10](%[p]), %%xmm1\n\t"
+        "movhps (%[t]), %%xmm1\n\t"
+        "pcmpeqd 80(%[k]), %%xmm1\n\t"
+        "pand %%xmm1, %%xmm0\n\t"
+        "pmovmskb %%xmm0, %[same]"
+        : [same] "=r"(sameBytes)
+        : [p] "r"(p), [t] "r"(celsius.bytes), [k] "r"(e.key), "m"(*reinterpret_cast<Block*>(p)),
+          "m"(*reinterpret_cast<const std::uint8_t(*)[8]>(celsius.bytes)),
+          "m"(*reinterpret_cast<KeyWords*>(e.key)), [s0] "i"(8 * kKeySlots[0]),
+          [s1] "i"(8 * kKeySlots[1]), [s2] "i"(8 * kKeySlots[2]), [s3] "i"(8 * kKeySlots[3]),
+          [s4] "i"(8 * kKeySlots[4]), [s5] "i"(8 * kKeySlots[5]), [s6] "i"(8 * kKeySlots[6]),
+          [s7] "i"(8 * kKeySlots[7]), [s8] "i"(8 * kKeySlots[8]), [s9] "i"(8 * kKeySlots[9]),
+          [s10] "i"(8 * kKeySlots[10])
+        : TARVEX_XMM_CLOBBERS);
+    constexpr int kTopWord = kKeyWords - 1;
+    return sameBytes == 0xFFFFu &&
+           e.key[kTopWord].load(std::memory_order_relaxed) == keyWord(p, celsius, kTopWord);
+}
+
 // An open read of a kept state.
 struct Reading {
     const Entry* entry = nullptr;
@@ -157,11 +245,19 @@ struct Reading {
 };
 
 // Finds the entry that holds exactly these inputs; false when none does.
+// BySse2 only where cpuHasSse2.
+template <bool BySse2 = false>
 inline bool beginRead(const double* p, const Extended& celsius, Reading& reading, View& view) {
     unsigned place = placeOf(p, celsius);
     for (unsigned candidate : {place, place ^ 1}) {
         const Entry& e = entries[candidate];
-        if (holds(e, p, celsius, reading.sequence)) {
+        bool held;
+        if constexpr (BySse2) {
+            held = holdsBySse2(e, p, celsius, reading.sequence);
+        } else {
+            held = holds(e, p, celsius, reading.sequence);
+        }
+        if (held) {
             reading.entry = &e;
             view = View(e.values,
                         static_cast<RelationFailure>(e.failure.load(std::memory_order_relaxed)));
