@@ -199,6 +199,45 @@ TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
     }
 }
 
+// Each input the relations are kept for, rewritten by the host after an
+// evaluation kept them: the evaluation in place must not take the kept
+// state for the new inputs (the guarded way looks the store up word by
+// word, the way in place by 16 bytes at a time).
+struct KeyRewrite {
+    const char* what;
+    int slot; // -1: the device temperature
+    double value;
+};
+
+const KeyRewrite kKeyRewrites[] = {
+    {"channel", 0, 2},       {"Na", 1, 1.01e22},      {"Wi", 2, 1.8},
+    {"width", 3, 1.01e-5},   {"length", 5, 2.02e-6},  {"epsilon r", 6, 11.8},
+    {"Cox", 17, 7e-4},       {"Wm", 19, 6.6},         {"Xs", 20, 6.5},
+    {"Nox", 21, 1.1e14},     {"Ni", 22, 1.46e16},     {"temperature mantissa", -1, 26},
+    {"temperature sign", -1, -25},
+};
+
+TEST_F(BothControlWords, ARewriteOfAnyKeptInputIsSeenInPlace) {
+    for (const KeyRewrite& r : kKeyRewrites) {
+        SCOPED_TRACE(r.what);
+        expand(nChannelModel());
+        bias(0.5, 3, 0.7, 0.2);
+        temperature(25);
+        Extended T = Extended::of(1e-3L);
+        Outcome before = evaluate(kPascalHost, 2, kDrainCurrent, T);
+        before = evaluate(kPascalHost, 2, kDrainCurrent, T); // from the kept state
+        if (r.slot < 0) {
+            temperature(r.value);
+        } else {
+            slot(r.slot) = r.value;
+        }
+        Outcome inPlace = evaluate(kPascalHost, 2, kDrainCurrent, T);
+        Outcome guarded = evaluate(kDoublePrecision, 2, kDrainCurrent, T);
+        EXPECT_FALSE(sameBits(inPlace.iq, before.iq)) << "the rewrite changes the current";
+        EXPECT_TRUE(sameBits(inPlace.iq, guarded.iq));
+    }
+}
+
 TEST_F(BothControlWords, OperationsWithoutArithmeticUnderTheHostsWord) {
     Extended T = Extended::of(1e-3L);
     Outcome clear = evaluate(kPascalHost, 3, kDrainCurrent, T);
