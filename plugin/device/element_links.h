@@ -43,10 +43,10 @@ struct LinkArrays {
 // |x| < 2^30, by the exponent of its bits (infinities and NaNs fail): no
 // x87 load, which a signalling NaN would trap on under a host's control word.
 inline bool isBelow2To30(const double& x) {
-    std::uint32_t words[2];
-    std::memcpy(words, &x, sizeof words);
+    std::uint32_t high; // sign, exponent and the top mantissa bits
+    std::memcpy(&high, reinterpret_cast<const unsigned char*>(&x) + 4, sizeof high);
     constexpr std::uint32_t kExponentOf2To30 = (1023u + 30u) << 20;
-    return (words[1] & 0x7FF00000u) < kExponentOf2To30;
+    return (high & 0x7FF00000u) < kExponentOf2To30;
 }
 
 // The Vm entry of link j (1 to 4) of element `self` at position i: the entry
