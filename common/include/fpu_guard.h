@@ -3,11 +3,13 @@
 // with Pascal-family toolchains run with exceptions unmasked; inside our code
 // failures are detected from results and status flags, never by traps.
 //
-// A guard sits on every evaluation the solver makes, so it does only what is
-// needed: a control word already masked is not loaded again, and the x87
-// status flags are cleared on the way out only when one of them is unmasked
-// by the caller's control word (it would trap at the caller's next
-// floating-point instruction); flags the caller masks cannot trap and stay.
+// A guard sits on every solve and evaluation, so it does only what is
+// needed: a control word that already masks everything is left alone, and
+// otherwise the x87 environment is stored (which masks every exception in
+// one instruction) and loaded back with its status flags cleared. Changing
+// the exception masks by loading a control word costs about twice as much
+// on current processors. The environment holds the register tags too, so a
+// guard may only sit in a function that returns no x87 value.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +25,17 @@ inline std::uint16_t callerControlWord() {
 template <bool WithSse> class BasicFpuGuard {
   public:
     BasicFpuGuard() {
-        asm volatile("fnstcw %0" : "=m"(savedControl_));
-        if (savedControl_ != kAllMaskedExtended) {
-            // A masking control word also settles the caller's pending
-            // exceptions: nothing traps while the guard is in place.
-            asm volatile("fldcw %0" : : "m"(kAllMaskedExtended));
+        std::uint16_t control;
+        asm volatile("fnstcw %0" : "=m"(control));
+        changed_ = (control & kPrecisionRoundingMasks) != kExtendedNearestMasked;
+        if (changed_) {
+            // Stores the caller's environment and masks every exception,
+            // which also settles the caller's pending ones.
+            asm volatile("fnstenv %0" : "=m"(saved_));
+            if ((control & kPrecisionRounding) != kExtendedNearest) {
+                std::uint16_t masked = kAllMaskedExtended;
+                asm volatile("fldcw %0" : : "m"(masked));
+            }
         }
         if constexpr (WithSse) {
             asm volatile("stmxcsr %0" : "=m"(savedMxcsr_));
@@ -38,17 +46,11 @@ template <bool WithSse> class BasicFpuGuard {
         }
     }
     ~BasicFpuGuard() {
-        if (savedControl_ != kAllMaskedExtended) {
-            if ((savedControl_ & kX87Exceptions) != kX87Exceptions) {
-                // Into a register: a store beside the saved control word would
-                // stall the fldcw that reads it back.
-                std::uint16_t status = 0;
-                asm volatile("fnstsw %0" : "=a"(status));
-                if ((status & ~savedControl_ & kX87Exceptions) != 0) {
-                    asm volatile("fnclex");
-                }
-            }
-            asm volatile("fldcw %0" : : "m"(savedControl_));
+        if (changed_) {
+            // The caller's control word and tags come back, its status
+            // word without exception flags: none is left to trap.
+            saved_.status &= static_cast<std::uint16_t>(~kStatusFlags);
+            asm volatile("fldenv %0" : : "m"(saved_));
         }
         if constexpr (WithSse) {
             // SSE exceptions trap only at the instruction that raises them:
@@ -69,7 +71,26 @@ template <bool WithSse> class BasicFpuGuard {
     static constexpr std::uint32_t kSseMasks = 0x1F80;
 
   private:
-    std::uint16_t savedControl_ = 0;
+    // Precision and rounding (bits 8 to 11) and the six masks.
+    static constexpr std::uint16_t kPrecisionRounding = 0x0F00;
+    static constexpr std::uint16_t kExtendedNearest = 0x0300;
+    static constexpr std::uint16_t kPrecisionRoundingMasks = kPrecisionRounding | kX87Exceptions;
+    static constexpr std::uint16_t kExtendedNearestMasked = kExtendedNearest | kX87Exceptions;
+    // The six exception flags, the stack fault, the summary and busy bits.
+    static constexpr std::uint16_t kStatusFlags = 0x80FF;
+
+    // The x87 environment as fnstenv stores it in 32-bit protected mode.
+    struct Environment {
+        std::uint16_t control;
+        std::uint16_t unused1;
+        std::uint16_t status;
+        std::uint16_t unused2;
+        std::uint32_t rest[5]; // tags, instruction and operand pointers
+    };
+    static_assert(sizeof(Environment) == 28);
+
+    Environment saved_;
+    bool changed_ = false;
     std::uint32_t savedMxcsr_ = 0;
 };
 

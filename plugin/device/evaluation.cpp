@@ -366,8 +366,7 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     // under the guard. Every kept state is tame (thermal_state.h).
     thermal::Reading reading;
     thermal::View view;
-    if (!thermal::cpuHasSse2 ||
-        !thermal::beginRead<true>(t.p, *t.temperature, reading, view)) {
+    if (!thermal::cpuHasSse2 || !thermal::beginRead<true>(t.p, *t.temperature, reading, view)) {
         return false;
     }
     Status status;

@@ -261,9 +261,8 @@ __stdcall std::uint8_t CalCompo(CalCompoArguments arguments) {
     if (device::CalCompoInPlace(arguments, callerControlWord())) {
         return 0;
     }
-    return guarded<X87Guard>(L"CalCompo", std::uint8_t{1}, [&]() -> std::uint8_t {
-        return device::CalCompo(arguments) ? 1 : 0;
-    });
+    return guarded<X87Guard>(L"CalCompo", std::uint8_t{1},
+                             [&]() -> std::uint8_t { return device::CalCompo(arguments) ? 1 : 0; });
 }
 
 __stdcall std::uint8_t CalOpera(PTAcRef a, PTRcRef r, TIRef vm, std::uint32_t,

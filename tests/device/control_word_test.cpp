@@ -210,10 +210,18 @@ struct KeyRewrite {
 };
 
 const KeyRewrite kKeyRewrites[] = {
-    {"channel", 0, 2},       {"Na", 1, 1.01e22},      {"Wi", 2, 1.8},
-    {"width", 3, 1.01e-5},   {"length", 5, 2.02e-6},  {"epsilon r", 6, 11.8},
-    {"Cox", 17, 7e-4},       {"Wm", 19, 6.6},         {"Xs", 20, 6.5},
-    {"Nox", 21, 1.1e14},     {"Ni", 22, 1.46e16},     {"temperature mantissa", -1, 26},
+    {"channel", 0, 2},
+    {"Na", 1, 1.01e22},
+    {"Wi", 2, 1.8},
+    {"width", 3, 1.01e-5},
+    {"length", 5, 2.02e-6},
+    {"epsilon r", 6, 11.8},
+    {"Cox", 17, 7e-4},
+    {"Wm", 19, 6.6},
+    {"Xs", 20, 6.5},
+    {"Nox", 21, 1.1e14},
+    {"Ni", 22, 1.46e16},
+    {"temperature mantissa", -1, 26},
     {"temperature sign", -1, -25},
 };
 

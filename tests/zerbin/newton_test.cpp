@@ -292,6 +292,44 @@ TEST_F(NewtonTest, FailsOnACurrentThatIsNoNumber) {
     expectFailureLeavesVoltages(c, zerbin);
 }
 
+// The solver's guard under hosts' control words: a Pascal host's (invalid,
+// division by zero and overflow unmasked) and one that only selects 53-bit
+// precision. Whether the solve succeeds or fails on a NaN, the caller gets
+// its control word back, no exception flag left set and its x87 registers
+// all free (eight loads in a row do not overflow the stack, which traps
+// under the Pascal host's word).
+TEST_F(NewtonTest, LeavesTheCallersFloatingPointStateAsItWas) {
+    for (std::uint16_t host : {std::uint16_t{0x1332}, std::uint16_t{0x027F}}) {
+        for (bool failing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << host << (failing ? " failing" : ""));
+            TestCircuit c(qx41);
+            c.source(1, 0, 1);
+            c.resistor(1, 2, 1000);
+            if (failing) {
+                c.foreign(2, 0, &notANumber, {});
+            } else {
+                c.resistor(2, 0, 1000);
+            }
+            ASSERT_TRUE(c.build());
+            std::uint16_t saved = 0, before = 0, control = 0, status = 0;
+            asm volatile("fnstcw %0" : "=m"(saved));
+            // Read back: processors differ in the reserved bit 6.
+            asm volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(before) : "m"(host));
+            c.block().Err = 0;
+            bool solved = zerbin.newton(&c.block()) == 0;
+            asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
+            asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
+                         "fcompp\n\tfcompp\n\tfcompp\n\tfcompp" ::
+                             : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+            asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
+            EXPECT_EQ(solved, !failing);
+            EXPECT_EQ(control, before);
+            EXPECT_EQ(status & 0x3F, 0) << "no exception flag is left";
+            EXPECT_EQ(status & 0x3800, 0) << "the register stack is empty";
+        }
+    }
+}
+
 // 1 V through 1k against +2 mA above 0.5 V and -2 mA below: no solution.
 // The solve gives up after its bounded number of iterations.
 TEST_F(NewtonTest, GivesUpOnACircuitWithoutSolution) {
