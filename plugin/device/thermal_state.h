@@ -134,6 +134,7 @@ struct alignas(16) Entry {
     Value values[ValueCount] = {};
 };
 static_assert(offsetof(Entry, key) == 0 && sizeof(std::atomic<std::uint32_t>) == 4);
+static_assert(alignof(Entry) == 16 && sizeof(Entry) % 16 == 0); // pcmpeqd reads the key in place
 
 // Entries chosen by the key itself, two places for each key: blocks of one
 // model at one temperature share an entry, and a few models at a few
