@@ -230,6 +230,29 @@ TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
     expectNear(c.branchVoltage(device), expected(2));
 }
 
+// The drain supply jumps from 0 to 60 V, as when a sweep starts its next
+// curve from the end of the last: the device's voltage moves by 59 V, which
+// the solve follows with growing steps, not one volt per iteration.
+TEST_F(NewtonTest, FollowsAFarJumpOfASourceInAFewIterations) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 3);
+    int gate = c.resistor(1, 0, 10000);
+    int vd = c.source(2, 0, 0);
+    c.resistor(2, 3, 500);
+    int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
+    ASSERT_TRUE(c.build());
+    c.element(device).RDonne[2] = gate - device;
+    ASSERT_TRUE(solve(c));
+    c.element(vd).RDonne[0] = 60;
+    int before = squareLawCalls;
+    ASSERT_TRUE(solve(c));
+    // Saturated: 60 V less 500 ohms times K Vov^2 / 2.
+    long double vov = 3 * 10000 / 10000.000002L - 1;
+    long double current = 1e-3L * vov * vov / 2;
+    expectNear(c.branchVoltage(device), 60 - (500 + 2e-6L) * current);
+    EXPECT_LT(squareLawCalls - before, 30);
+}
+
 TEST_F(NewtonTest, SolvesAgainFromItsOwnSolutionWithoutChange) {
     TestCircuit c(qx41);
     c.source(1, 0, 5);

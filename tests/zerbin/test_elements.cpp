@@ -51,7 +51,10 @@ ZERBIN_TEST_EVALUATOR_DEFINITION(diode) {
                   });
 }
 
+int squareLawCalls = 0;
+
 ZERBIN_TEST_EVALUATOR_DEFINITION(squareLaw) {
+    ++squareLawCalls;
     return answer(op, r, i, ai, vi, iq, vm, i1,
                   [](const RComposant& e, long double vds, const HostArray<RComposant>& all,
                      const HostArray<Extended>& voltages, std::int32_t self) -> long double {

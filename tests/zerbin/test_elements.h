@@ -22,6 +22,8 @@ ZERBIN_TEST_EVALUATOR(diode);
 // current factor K, RDonne[1] the threshold. Cut off below the threshold,
 // K (Vov V - V^2 / 2) below saturation, K Vov^2 / 2 in saturation.
 ZERBIN_TEST_EVALUATOR(squareLaw);
+// The calls of squareLaw so far, for tests that count iterations.
+extern int squareLawCalls;
 // Fails at every call.
 ZERBIN_TEST_EVALUATOR(failing);
 // A current that is not a number.

@@ -4,6 +4,7 @@
 #include "short_vectors.h"
 #include "solver_state.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -18,8 +19,13 @@ namespace {
 constexpr int kMaxIterations = 100;
 constexpr int kMaxHalvings = 10;
 constexpr Real kDefaultTolerance = 1e-9L;
-// Largest change of a non-basic element's voltage in one iteration.
+// Largest change of a non-basic element's voltage in the first iteration
+// of a solve. The limit doubles after each step it shortened that was taken
+// whole, up to kMaxForeignStepLimit, and falls back to the first one when a
+// step had to be halved: a source that jumped far (a sweep starting its
+// next curve) is followed in a few iterations, not one volt at a time.
 constexpr Real kForeignStepLimit = 1.0L;
+constexpr Real kMaxForeignStepLimit = 1024.0L;
 // A Jacobian kept from earlier is formed anew when a correction is more
 // than this fraction of the one before, or after this many updates.
 constexpr Real kSlowRatio = 0.5L;
@@ -237,6 +243,7 @@ bool Solve::run() {
         return false;
     }
     Real previousCorrection = kInfinity;
+    Real stepLimit = kForeignStepLimit;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         if (!s_.jacobian.usable() && !formJacobian(u, currents)) {
             return false;
@@ -265,13 +272,15 @@ bool Solve::run() {
         // residual does not go down.
         Real lambda = 1;
         const Real change = foreignChange(correction);
-        if (change > kForeignStepLimit) {
-            lambda = kForeignStepLimit / change;
+        const bool limited = change > stepLimit;
+        if (limited) {
+            lambda = stepLimit / change;
         }
         const Real before = weightedNorm(residual);
-        bool accepted = false, haveFirst = false;
+        bool accepted = false, haveFirst = false, halved = false;
         Real firstLambda = 0;
-        for (int halving = 0; halving <= kMaxHalvings && !accepted; ++halving, lambda /= 2) {
+        for (int halving = 0; halving <= kMaxHalvings && !accepted;
+             ++halving, lambda /= 2, halved = true) {
             copyInto(trial, u);
             for (std::int32_t m = 1; m <= n_; ++m) {
                 trial[m] -= lambda * correction[m - 1];
@@ -311,6 +320,11 @@ bool Solve::run() {
             trial.swap(w_.firstTrial);
             trialResidual.swap(w_.firstResidual);
             trialCurrents.swap(w_.firstCurrents);
+        }
+        if (halved || !accepted) {
+            stepLimit = kForeignStepLimit;
+        } else if (limited) {
+            stepLimit = std::min(2 * stepLimit, kMaxForeignStepLimit);
         }
         const bool slow = s_.jacobian.age() > 0 && size > kSlowRatio * previousCorrection;
         broyden(u, trial, residual, trialResidual);
