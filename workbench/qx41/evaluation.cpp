@@ -38,8 +38,9 @@ bool elementCurrent(const RComposant& r, long double v, long double& current) {
     return std::isfinite(current);
 }
 
-bool evaluateElement(const EvaluationArgs& a) {
-    switch (a.op) {
+bool evaluateElement(const CalCompoArguments& a) {
+    const std::uint16_t op = static_cast<std::uint16_t>(a.Op & 0xFFFFu);
+    switch (op) {
     case 3:
     case 4:
         if (a.iq != nullptr) {
@@ -47,8 +48,8 @@ bool evaluateElement(const EvaluationArgs& a) {
         }
         return false;
     case 6:
-        if (a.ok != nullptr) {
-            *a.ok = kCommitted;
+        if (a.Ok != nullptr) {
+            *a.Ok = kCommitted;
         }
         return false;
     case 1:
@@ -58,12 +59,12 @@ bool evaluateElement(const EvaluationArgs& a) {
     default:
         return false;
     }
-    const RComposant* r = HostArray<RComposant>::fromRef(a.elements).at(a.i);
-    Extended* v = HostArray<Extended>::fromRef(a.voltages).at(a.i1);
-    Extended* ai = HostArray<Extended>::fromRef(a.currents).at(a.i1);
-    Extended* vi = a.op == 5 ? nullptr : HostArray<Extended>::fromRef(a.voltagesOut).at(a.i1);
+    const RComposant* r = HostArray<RComposant>::fromRef(a.R).at(a.i);
+    Extended* v = HostArray<Extended>::fromRef(a.Vm).at(a.i1);
+    Extended* ai = HostArray<Extended>::fromRef(a.Ai).at(a.i1);
+    Extended* vi = op == 5 ? nullptr : HostArray<Extended>::fromRef(a.Vi).at(a.i1);
     if (r == nullptr || r->RComposant != kBasicElementKind || v == nullptr || ai == nullptr ||
-        a.iq == nullptr || (a.op != 5 && vi == nullptr) || (a.op == 5 && a.ok == nullptr)) {
+        a.iq == nullptr || (op != 5 && vi == nullptr) || (op == 5 && a.Ok == nullptr)) {
         return true;
     }
     const long double voltage = v->load();
@@ -72,13 +73,13 @@ bool evaluateElement(const EvaluationArgs& a) {
         return true;
     }
     ai->store(current);
-    if (a.op == 5) {
+    if (op == 5) {
         a.iq->store(current);
-        *a.ok = kCommitted;
+        *a.Ok = kCommitted;
         return false;
     }
     vi->store(voltage);
-    a.iq->store(a.op == 1 ? voltage : current);
+    a.iq->store(op == 1 ? voltage : current);
     return false;
 }
 

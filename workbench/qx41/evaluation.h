@@ -20,20 +20,8 @@
 
 namespace qx41 {
 
-struct EvaluationArgs {
-    std::uint32_t op;
-    PTRcRef elements;
-    std::int32_t i;
-    TIRef currents;    // Ai
-    TIRef voltagesOut; // Vi
-    Extended* iq;
-    TIRef voltages; // Vm
-    std::int32_t i1;
-    std::int16_t* ok;
-};
-
 // True on failure.
-bool evaluateElement(const EvaluationArgs& args);
+bool evaluateElement(const CalCompoArguments& args);
 
 // The current of a basic element at voltage v; false when it has none.
 bool elementCurrent(const RComposant& element, long double v, long double& current);

@@ -70,15 +70,11 @@ __stdcall std::uint8_t InitParCompo(HWND window, std::uint32_t i, std::uint16_t*
     });
 }
 
-// True when the evaluation failed.
-__stdcall std::uint8_t CalCompo(std::uint32_t op, PTAcRef, PTRcRef r, std::uint32_t, TabDllRef,
-                                std::int32_t i, TIRef ai, TIRef vi, Extended* iq, TIRef vm,
-                                std::int32_t i1, TIRef, TIRef, long double, long double,
-                                long double, std::uint32_t, wchar_t*, std::int32_t, TARef,
-                                std::int16_t* ok, PTPaRef, std::int32_t) {
-    return guarded<X87Guard>(1, [&]() -> std::uint8_t {
-        return evaluateElement({low16(op), r, i, ai, vi, iq, vm, i1, ok}) ? 1 : 0;
-    });
+// True when the evaluation failed. The arguments as one record in place
+// (the solver calls this at every iteration).
+__stdcall std::uint8_t CalCompo(CalCompoArguments arguments) {
+    return guarded<X87Guard>(1,
+                             [&]() -> std::uint8_t { return evaluateElement(arguments) ? 1 : 0; });
 }
 
 } // extern "C"
