@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace zerbin_tests {
 namespace {
@@ -276,6 +277,31 @@ void expectFailureLeavesVoltages(TestCircuit& c, Zerbin& zerbin) {
     std::vector<Extended> after = c.voltages();
     for (std::size_t k = 0; k < before.size(); ++k) {
         EXPECT_EQ(after[k].load(), before[k].load()) << k;
+    }
+}
+
+// A sweep whose next point fails: the block gets back the voltages of the
+// point before, from which the failed call started.
+TEST_F(NewtonTest, AFailureInASweepGivesBackTheVoltagesItStartedFrom) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 3);
+    int gate = c.resistor(1, 0, 10000);
+    int vd = c.source(2, 0, 1);
+    c.resistor(2, 3, 500);
+    int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
+    ASSERT_TRUE(c.build());
+    c.element(device).RDonne[2] = gate - device;
+    ASSERT_TRUE(solve(c));
+    c.element(vd).RDonne[0] = 2;
+    ASSERT_TRUE(solve(c));
+    std::vector<Extended> before = c.voltages();
+    c.element(vd).RDonne[0] = 3;
+    c.element(device).RDonne[0] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(solve(c));
+    std::vector<Extended> after = c.voltages();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        EXPECT_TRUE(sameBits(after[k], before[k])) << k;
     }
 }
 

@@ -113,6 +113,10 @@ bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<
     return true;
 }
 
+void Continuation::giveBackStart(Extended* vm) const {
+    std::copy(lastVm_.begin(), lastVm_.end(), vm);
+}
+
 void Continuation::succeeded(const TBlockPar& block, const std::vector<long double>& u) {
     keepData(block); // while step_ still holds this call's moves
     if (continues_) {

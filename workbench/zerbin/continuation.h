@@ -25,6 +25,11 @@ class Continuation {
     // After a successful solve with solution u, written into Vm.
     void succeeded(const TBlockPar& block, const std::vector<long double>& u);
     void failed() { haveLast_ = false; }
+    // After begin(): whether the block's Vm as it was then, `count`
+    // entries, is kept (the voltages given back last time, which it
+    // continued from); giveBackStart writes them back.
+    bool keepsStart(std::size_t count) const { return continues_ && lastVm_.size() == count; }
+    void giveBackStart(Extended* vm) const;
     // After begin(): calls moved(e) for every element e whose data differ
     // from the last solve's and gives true; false when that is not known
     // (the call continues no sweep).

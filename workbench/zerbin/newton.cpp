@@ -376,9 +376,16 @@ bool solveWith(TBlockPar& block, SolverState& state) {
         return state.topology.nodes == 0; // nothing to solve
     }
     SolverState::Work& w = state.work;
-    copyInto(w.saved, block.Vm, branches);
     Solve solve(block, state);
-    if (!state.continuation.begin(block, static_cast<std::size_t>(state.topology.nodes), w.u)) {
+    // A call that continues a sweep starts from the voltages the continuation
+    // kept; only another start is saved, to be given back on a failure.
+    const bool continues =
+        state.continuation.begin(block, static_cast<std::size_t>(state.topology.nodes), w.u);
+    const bool startKept = continues && state.continuation.keepsStart(branches);
+    if (!startKept) {
+        copyInto(w.saved, block.Vm, branches);
+    }
+    if (!continues) {
         solve.startFromVoltages(w.u);
     }
     forgetMovedBranches(state);
@@ -387,7 +394,11 @@ bool solveWith(TBlockPar& block, SolverState& state) {
         return true;
     }
     fillWith(w.known, branches, char{0});
-    std::copy(w.saved.begin(), w.saved.end(), block.Vm);
+    if (startKept) {
+        state.continuation.giveBackStart(block.Vm);
+    } else {
+        std::copy(w.saved.begin(), w.saved.end(), block.Vm);
+    }
     state.jacobian.discard();
     state.continuation.failed();
     return false;

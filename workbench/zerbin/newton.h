@@ -53,18 +53,21 @@
 //    back last time for this circuit and the elements' data moved by the
 //    same steps as in the calls before (an even sweep), the start is
 //    extrapolated from the last two to four solutions.
-//  - Damping: no voltage of a non-basic element moves by more than 1 V in
-//    one iteration (a MOS circuit from a zero start), and a step is halved
-//    while it does not lower the residual (each node's current over the sum
-//    of its Jacobian row, a voltage).
+//  - Damping: no voltage of a non-basic element moves by more than a limit
+//    in one iteration, 1 V at first (a MOS circuit from a zero start),
+//    doubled after each step it shortened that was taken whole (up to
+//    1024 V) and 1 V again after a step that had to be halved; and a step
+//    is halved while it does not lower the residual (each node's current
+//    over the sum of its Jacobian row, a voltage).
 //
 // Converged when the last Newton correction is at most the tolerance at
 // every node (the tolerance is raised to what the 80-bit potentials can
 // resolve at the values reached; currents, residuals and the Jacobian are
-// held in 64 bits) and the residual, weighted by the Jacobian, is as small. Failure (Err := True, result true): a contract violation of the
-// block, a node with no path of branches to the ground, a singular
-// Jacobian, an evaluator returning True, values that are not finite, or no
-// convergence within 100 iterations.
+// held in 64 bits) and the residual, weighted by the Jacobian, is as small.
+// Failure (Err := True, result true): a contract violation of the block, a
+// node with no path of branches to the ground, a singular Jacobian, an
+// evaluator returning True, values that are not finite, or no convergence
+// within 100 iterations. Vm is then given back as it was at the call.
 #pragma once
 
 #include "host_records.h"
