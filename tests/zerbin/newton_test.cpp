@@ -191,18 +191,34 @@ TEST_F(NewtonTest, SolvesASquareLawDeviceReadingItsGateVoltageFromAZeroStart) {
     }
 }
 
+// 3 V over 10k at the gate of the square-law device (K 1e-3 A/V^2,
+// threshold 1 V), whose drain is fed through 500 ohms by a source of
+// `drain` volts: the curve tracer's circuit in small.
+struct SquareLawStage {
+    SquareLawStage(Qx41& qx41, double drain) : c(qx41) {
+        vg = c.source(1, 0, 3);
+        int gate = c.resistor(1, 0, 10000);
+        vd = c.source(2, 0, drain);
+        c.resistor(2, 3, 500);
+        device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
+        built = c.build();
+        if (built) {
+            c.element(device).RDonne[2] = gate - device;
+        }
+    }
+    TestCircuit c;
+    int vg = 0, vd = 0, device = 0;
+    bool built = false;
+};
+
 // A drain sweep of the square-law device, as the curve tracer runs it: even
 // steps from 0 V (each start extrapolated from the points before), a step
 // back, a repeated point and a jump; every point against bisection.
 TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
-    TestCircuit c(qx41);
-    int vg = c.source(1, 0, 3);
-    int gate = c.resistor(1, 0, 10000);
-    int vd = c.source(2, 0, 0);
-    c.resistor(2, 3, 500);
-    int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
-    ASSERT_TRUE(c.build());
-    c.element(device).RDonne[2] = gate - device;
+    SquareLawStage stage(qx41, 0);
+    ASSERT_TRUE(stage.built);
+    TestCircuit& c = stage.c;
+    const int vg = stage.vg, vd = stage.vd, device = stage.device;
     long double vov = 3 * 10000 / 10000.000002L - 1;
     auto expected = [&](long double supply) {
         return bisect(
@@ -235,22 +251,17 @@ TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
 // curve from the end of the last: the device's voltage moves by 59 V, which
 // the solve follows with growing steps, not one volt per iteration.
 TEST_F(NewtonTest, FollowsAFarJumpOfASourceInAFewIterations) {
-    TestCircuit c(qx41);
-    c.source(1, 0, 3);
-    int gate = c.resistor(1, 0, 10000);
-    int vd = c.source(2, 0, 0);
-    c.resistor(2, 3, 500);
-    int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
-    ASSERT_TRUE(c.build());
-    c.element(device).RDonne[2] = gate - device;
+    SquareLawStage stage(qx41, 0);
+    ASSERT_TRUE(stage.built);
+    TestCircuit& c = stage.c;
     ASSERT_TRUE(solve(c));
-    c.element(vd).RDonne[0] = 60;
+    c.element(stage.vd).RDonne[0] = 60;
     int before = squareLawCalls;
     ASSERT_TRUE(solve(c));
     // Saturated: 60 V less 500 ohms times K Vov^2 / 2.
     long double vov = 3 * 10000 / 10000.000002L - 1;
     long double current = 1e-3L * vov * vov / 2;
-    expectNear(c.branchVoltage(device), 60 - (500 + 2e-6L) * current);
+    expectNear(c.branchVoltage(stage.device), 60 - (500 + 2e-6L) * current);
     EXPECT_LT(squareLawCalls - before, 30);
 }
 
@@ -283,20 +294,15 @@ void expectFailureLeavesVoltages(TestCircuit& c, Zerbin& zerbin) {
 // A sweep whose next point fails: the block gets back the voltages of the
 // point before, from which the failed call started.
 TEST_F(NewtonTest, AFailureInASweepGivesBackTheVoltagesItStartedFrom) {
-    TestCircuit c(qx41);
-    c.source(1, 0, 3);
-    int gate = c.resistor(1, 0, 10000);
-    int vd = c.source(2, 0, 1);
-    c.resistor(2, 3, 500);
-    int device = c.foreign(3, 0, &squareLaw, {1e-3, 1, 0});
-    ASSERT_TRUE(c.build());
-    c.element(device).RDonne[2] = gate - device;
+    SquareLawStage stage(qx41, 1);
+    ASSERT_TRUE(stage.built);
+    TestCircuit& c = stage.c;
     ASSERT_TRUE(solve(c));
-    c.element(vd).RDonne[0] = 2;
+    c.element(stage.vd).RDonne[0] = 2;
     ASSERT_TRUE(solve(c));
     std::vector<Extended> before = c.voltages();
-    c.element(vd).RDonne[0] = 3;
-    c.element(device).RDonne[0] = std::numeric_limits<double>::quiet_NaN();
+    c.element(stage.vd).RDonne[0] = 3;
+    c.element(stage.device).RDonne[0] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(solve(c));
     std::vector<Extended> after = c.voltages();
     ASSERT_EQ(after.size(), before.size());
