@@ -20,6 +20,20 @@ std::uint32_t wordOf(const void* p) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
+// The signature: the block's counts and array addresses (kHeaderWords);
+// then, when the counts fit the arrays, R's address and Vm's count, three
+// words for each element and one for each branch; otherwise one word more.
+constexpr std::size_t kHeaderWords = 7;
+constexpr std::size_t kWordsPerElement = 3;
+
+std::size_t signatureLength(const TBlockPar& block) {
+    if (!countsFit(block)) {
+        return kHeaderWords + 1;
+    }
+    return kHeaderWords + 2 + kWordsPerElement * (std::size_t{block.JNbrComposant} + 1) +
+           static_cast<std::size_t>(block.j + 1);
+}
+
 // Hands the signature's words to `word` in order; stops where it gives false.
 template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word) {
     if (!word(static_cast<std::uint32_t>(block.j)) || !word(static_cast<std::uint32_t>(block.l)) ||
@@ -38,7 +52,7 @@ template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word
     for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
         const TGest& g = block.Gest[e];
         if (g.ZeroPot != 0) {
-            if (!word(0xFFFFFFFEu)) {
+            if (!word(0xFFFFFFFEu) || !word(0) || !word(0)) {
                 return false;
             }
             continue;
@@ -71,10 +85,12 @@ void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
 }
 
 bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature) {
+    // Of the block's length, so that the words are compared without a bound.
+    if (signature.size() != signatureLength(block)) {
+        return false;
+    }
     const std::uint32_t* next = signature.data();
-    const std::uint32_t* const end = next + signature.size();
-    bool same = visitSignature(block, [&](std::uint32_t w) { return next != end && *next++ == w; });
-    return same && next == end;
+    return visitSignature(block, [&](std::uint32_t w) { return *next++ == w; });
 }
 
 bool readTopology(const TBlockPar& block, Topology& t) {
