@@ -275,10 +275,16 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
 }
 
 // Operations 1 and 2 hand back the voltage or the current.
+// The voltage is copied by its bytes: an x87 load and store would give the
+// same bits through the unit's slowest moves.
 void commitVoltageOrCurrent(const CalCompoArguments& c, const Target& t, long double iq) {
     t.current->store(iq);
-    t.voltage->store(t.own->load());
-    c.iq->store(operationOf(c) == kOpVoltage ? t.own->load() : iq);
+    *t.voltage = *t.own;
+    if (operationOf(c) == kOpVoltage) {
+        *c.iq = *t.own;
+    } else {
+        c.iq->store(iq);
+    }
 }
 
 bool evaluateAndCommit(const CalCompoArguments& c) {

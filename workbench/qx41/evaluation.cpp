@@ -78,8 +78,12 @@ bool evaluateElement(const CalCompoArguments& a) {
         *a.Ok = kCommitted;
         return false;
     }
-    vi->store(voltage);
-    a.iq->store(op == 1 ? voltage : current);
+    *vi = *v; // by its bytes, the same bits as an x87 load and store
+    if (op == 1) {
+        *a.iq = *v;
+    } else {
+        a.iq->store(current);
+    }
     return false;
 }
 
