@@ -15,15 +15,11 @@ namespace thermal {
 Entry entries[kEntries];
 
 namespace {
+
 bool processorHasSse2() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
 }
-} // namespace
-
-const bool cpuHasSse2 = processorHasSse2();
-
-namespace {
 
 void writeValue(Value& v, long double x) {
     asm volatile("fstpt %0" : "=m"(v.v) : "t"(x) : "st", "memory");
@@ -78,6 +74,8 @@ bool hasNonzeroSlots(const double* p) {
 }
 
 } // namespace
+
+const bool cpuHasSse2 = processorHasSse2();
 
 void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     ThermalState s = computeThermalState(p, celsius.load());

@@ -126,7 +126,7 @@ inline std::uint32_t keyWord(const double* p, const Extended& celsius, int w) {
 // written only by single x87 instructions in asm, so that no C++ access
 // races, and a reader uses them only when the sequence did not change
 // around its reads. The key comes first, on 16 bytes, for the comparison
-// by SSE2 (keyMatchesBySse2).
+// by SSE2 (holdsBySse2).
 struct alignas(16) Entry {
     std::atomic<std::uint32_t> key[kKeyWords] = {};
     std::atomic<std::uint32_t> sequence{0};
