@@ -4,12 +4,15 @@
 // failures are detected from results and status flags, never by traps.
 //
 // A guard sits on every solve and evaluation, so it does only what is
-// needed: a control word that already masks everything is left alone, and
-// otherwise the x87 environment is stored (which masks every exception in
-// one instruction) and loaded back with its status flags cleared. Changing
-// the exception masks by loading a control word costs about twice as much
-// on current processors. The environment holds the register tags too, so a
-// guard may only sit in a function that returns no x87 value.
+// needed: a control word that already masks everything at 64-bit precision
+// and rounding to nearest is left alone; one that masks everything at
+// another precision or rounding is loaded and given back (a cheap change);
+// and when exceptions are unmasked, the x87 environment is stored (which
+// masks every exception in one instruction) and loaded back with its status
+// flags cleared. Changing the exception masks by loading a control word
+// costs about twice as much on current processors. The environment holds
+// the register tags too, so a guard may only sit in a function that returns
+// no x87 value.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +30,21 @@ template <bool WithSse> class BasicFpuGuard {
     BasicFpuGuard() {
         std::uint16_t control;
         asm volatile("fnstcw %0" : "=m"(control));
-        changed_ = (control & kPrecisionRoundingMasks) != kExtendedNearestMasked;
-        if (changed_) {
+        if ((control & kPrecisionRoundingMasks) == kExtendedNearestMasked) {
+            restore_ = Restore::Nothing;
+        } else if ((control & kX87Exceptions) == kX87Exceptions) {
+            // Masked already: only precision or rounding change, which a
+            // control-word load does cheaply, and no flag can trap later.
+            restore_ = Restore::ControlWord;
+            saved_.control = control;
+            loadMasked();
+        } else {
             // Stores the caller's environment and masks every exception,
             // which also settles the caller's pending ones.
+            restore_ = Restore::Environment;
             asm volatile("fnstenv %0" : "=m"(saved_));
             if ((control & kPrecisionRounding) != kExtendedNearest) {
-                std::uint16_t masked = kAllMaskedExtended;
-                asm volatile("fldcw %0" : : "m"(masked));
+                loadMasked();
             }
         }
         if constexpr (WithSse) {
@@ -46,7 +56,9 @@ template <bool WithSse> class BasicFpuGuard {
         }
     }
     ~BasicFpuGuard() {
-        if (changed_) {
+        if (restore_ == Restore::ControlWord) {
+            asm volatile("fldcw %0" : : "m"(saved_.control));
+        } else if (restore_ == Restore::Environment) {
             // The caller's control word and tags come back, its status
             // word without exception flags: none is left to trap.
             saved_.status &= static_cast<std::uint16_t>(~kStatusFlags);
@@ -89,8 +101,14 @@ template <bool WithSse> class BasicFpuGuard {
     };
     static_assert(sizeof(Environment) == 28);
 
-    Environment saved_;
-    bool changed_ = false;
+    static void loadMasked() {
+        std::uint16_t masked = kAllMaskedExtended;
+        asm volatile("fldcw %0" : : "m"(masked));
+    }
+
+    enum class Restore : std::uint8_t { Nothing, ControlWord, Environment };
+    Environment saved_; // only the control word with Restore::ControlWord
+    Restore restore_ = Restore::Nothing;
     std::uint32_t savedMxcsr_ = 0;
 };
 

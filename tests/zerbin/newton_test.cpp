@@ -350,13 +350,27 @@ TEST_F(NewtonTest, FailsOnACurrentThatIsNoNumber) {
 // The solver's guard under hosts' control words: a Pascal host's (invalid,
 // division by zero and overflow unmasked) and one that only selects 53-bit
 // precision. Whether the solve succeeds or fails on a NaN, the caller gets
-// its control word back, no exception flag left set and its x87 registers
+// its control word back, no flag left that its word unmasks and its x87 registers
 // all free (eight loads in a row do not overflow the stack, which traps
 // under the Pascal host's word).
+struct CallerState {
+    std::uint16_t host;
+    bool failing;
+    bool pending; // an invalid-operation flag raised under masks, then unmasked
+};
+
 TEST_F(NewtonTest, LeavesTheCallersFloatingPointStateAsItWas) {
-    for (std::uint16_t host : {std::uint16_t{0x1332}, std::uint16_t{0x027F}}) {
-        for (bool failing : {false, true}) {
-            SCOPED_TRACE(testing::Message() << std::hex << host << (failing ? " failing" : ""));
+    const CallerState cases[] = {{0x1332, false, false},
+                                 {0x1332, true, false},
+                                 {0x1332, false, true},
+                                 {0x027F, false, false},
+                                 {0x027F, true, false}};
+    for (const CallerState& state : cases) {
+        {
+            const std::uint16_t host = state.host;
+            const bool failing = state.failing;
+            SCOPED_TRACE(testing::Message() << std::hex << host << (failing ? " failing" : "")
+                                            << (state.pending ? " pending" : ""));
             TestCircuit c(qx41);
             c.source(1, 0, 1);
             c.resistor(1, 2, 1000);
@@ -370,6 +384,13 @@ TEST_F(NewtonTest, LeavesTheCallersFloatingPointStateAsItWas) {
             asm volatile("fnstcw %0" : "=m"(saved));
             // Read back: processors differ in the reserved bit 6.
             asm volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(before) : "m"(host));
+            if (state.pending) {
+                const std::uint16_t masked = 0x037F;
+                asm volatile("fldcw %0\n\tfldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)\n\tfldcw %1"
+                             :
+                             : "m"(masked), "m"(host)
+                             : "st");
+            }
             c.block().Err = 0;
             bool solved = zerbin.newton(&c.block()) == 0;
             asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
@@ -379,7 +400,7 @@ TEST_F(NewtonTest, LeavesTheCallersFloatingPointStateAsItWas) {
             asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
             EXPECT_EQ(solved, !failing);
             EXPECT_EQ(control, before);
-            EXPECT_EQ(status & 0x3F, 0) << "no exception flag is left";
+            EXPECT_EQ(status & ~control & 0x3F, 0) << "no flag is left that the word unmasks";
             EXPECT_EQ(status & 0x3800, 0) << "the register stack is empty";
         }
     }
