@@ -366,43 +366,41 @@ TEST_F(NewtonTest, LeavesTheCallersFloatingPointStateAsItWas) {
                                  {0x027F, false, false},
                                  {0x027F, true, false}};
     for (const CallerState& state : cases) {
-        {
-            const std::uint16_t host = state.host;
-            const bool failing = state.failing;
-            SCOPED_TRACE(testing::Message() << std::hex << host << (failing ? " failing" : "")
-                                            << (state.pending ? " pending" : ""));
-            TestCircuit c(qx41);
-            c.source(1, 0, 1);
-            c.resistor(1, 2, 1000);
-            if (failing) {
-                c.foreign(2, 0, &notANumber, {});
-            } else {
-                c.resistor(2, 0, 1000);
-            }
-            ASSERT_TRUE(c.build());
-            std::uint16_t saved = 0, before = 0, control = 0, status = 0;
-            asm volatile("fnstcw %0" : "=m"(saved));
-            // Read back: processors differ in the reserved bit 6.
-            asm volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(before) : "m"(host));
-            if (state.pending) {
-                const std::uint16_t masked = 0x037F;
-                asm volatile("fldcw %0\n\tfldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)\n\tfldcw %1"
-                             :
-                             : "m"(masked), "m"(host)
-                             : "st");
-            }
-            c.block().Err = 0;
-            bool solved = zerbin.newton(&c.block()) == 0;
-            asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
-            asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
-                         "fcompp\n\tfcompp\n\tfcompp\n\tfcompp" ::
-                             : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
-            asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
-            EXPECT_EQ(solved, !failing);
-            EXPECT_EQ(control, before);
-            EXPECT_EQ(status & ~control & 0x3F, 0) << "no flag is left that the word unmasks";
-            EXPECT_EQ(status & 0x3800, 0) << "the register stack is empty";
+        const std::uint16_t host = state.host;
+        const bool failing = state.failing;
+        SCOPED_TRACE(testing::Message() << std::hex << host << (failing ? " failing" : "")
+                                        << (state.pending ? " pending" : ""));
+        TestCircuit c(qx41);
+        c.source(1, 0, 1);
+        c.resistor(1, 2, 1000);
+        if (failing) {
+            c.foreign(2, 0, &notANumber, {});
+        } else {
+            c.resistor(2, 0, 1000);
         }
+        ASSERT_TRUE(c.build());
+        std::uint16_t saved = 0, before = 0, control = 0, status = 0;
+        asm volatile("fnstcw %0" : "=m"(saved));
+        // Read back: processors differ in the reserved bit 6.
+        asm volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(before) : "m"(host));
+        if (state.pending) {
+            const std::uint16_t masked = 0x037F;
+            asm volatile("fldcw %0\n\tfldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)\n\tfldcw %1"
+                         :
+                         : "m"(masked), "m"(host)
+                         : "st");
+        }
+        c.block().Err = 0;
+        bool solved = zerbin.newton(&c.block()) == 0;
+        asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
+        asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
+                     "fcompp\n\tfcompp\n\tfcompp\n\tfcompp" ::
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
+        EXPECT_EQ(solved, !failing);
+        EXPECT_EQ(control, before);
+        EXPECT_EQ(status & ~control & 0x3F, 0) << "no flag is left that the word unmasks";
+        EXPECT_EQ(status & 0x3800, 0) << "the register stack is empty";
     }
 }
 
