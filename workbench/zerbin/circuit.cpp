@@ -182,17 +182,20 @@ bool readTopology(const TBlockPar& block, Topology& t) {
 
 Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
                      const OwnedHostArray<Extended>& voltages)
-    : block_(block), currents_(currents.ref()), voltages_(voltages.ref()), dxt_(block.Dxt.load()),
-      ta_(block.VTa.load()), t_(block.T.load()) {}
+    : block_(block), currents_(currents.ref()), voltages_(voltages.ref()) {
+    dxt_.value = block.Dxt;
+    ta_.value = block.VTa;
+    t_.value = block.T;
+}
 
 bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
     Extended iq{}; // +0 by its bytes: no 80-bit store
     std::int16_t ok = 0;
     text_[0] = L'\0';
-    std::uint8_t failed =
-        b.evaluate(2, block_.Pa, block_.PR, block_.NumLg, block_.PD, b.element, currents_,
-                   voltages_, &iq, &block_.Vm, k, &block_.Par, &block_.Par2, dxt_, ta_, t_, 0,
-                   text_, 0, block_.A, &ok, block_.Parms, block_.iB);
+    std::uint8_t failed = reinterpret_cast<TCalCompoSlots>(b.evaluate)(
+        2, block_.Pa, block_.PR, block_.NumLg, block_.PD, b.element, currents_, voltages_, &iq,
+        &block_.Vm, k, &block_.Par, &block_.Par2, dxt_, ta_, t_, 0, text_, 0, block_.A, &ok,
+        block_.Parms, block_.iB);
     current = iq.load();
     return failed == 0;
 }

@@ -57,7 +57,7 @@ class Evaluator {
     TBlockPar& block_;
     Extended* const* currents_;
     Extended* const* voltages_;
-    long double dxt_, ta_, t_;
+    ExtendedArgument dxt_{}, ta_{}, t_{}; // as the evaluators' argument slots hold them
     wchar_t text_[8] = {};
 };
 
