@@ -265,6 +265,27 @@ TEST_F(NewtonTest, FollowsAFarJumpOfASourceInAFewIterations) {
     EXPECT_LT(squareLawCalls - before, 30);
 }
 
+// Every evaluator call gets operation 2 and the block's 80-bit values in
+// their argument slots (the recorder reads them as long doubles).
+TEST_F(NewtonTest, HandsTheBlocksValuesToTheEvaluators) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 1);
+    c.resistor(1, 2, 1000);
+    int recorded = c.foreign(2, 0, &recorder, {});
+    ASSERT_TRUE(c.build());
+    c.block().Dxt.store(0.125L);
+    c.block().VTa.store(42.5L);
+    c.block().T.store(1e-9L);
+    received = Received{};
+    ASSERT_TRUE(solve(c));
+    EXPECT_GT(received.calls, 0);
+    EXPECT_EQ(received.op, 2u);
+    EXPECT_EQ(received.i, recorded);
+    EXPECT_EQ(received.dxt, 0.125L);
+    EXPECT_EQ(received.ta, 42.5L);
+    EXPECT_EQ(received.t, 1e-9L);
+}
+
 TEST_F(NewtonTest, SolvesAgainFromItsOwnSolutionWithoutChange) {
     TestCircuit c(qx41);
     c.source(1, 0, 5);
