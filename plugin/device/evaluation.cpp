@@ -221,14 +221,27 @@ long double drainCurrentOf(const thermal::View& v, const Target& t, Status& stat
     return iq;
 }
 
+// The bias read from the linked voltages and the kept state where the
+// table uses each value: as values, five 80-bit numbers would not all fit
+// the x87 stack and two would be spilled by the unit's slowest moves.
+struct LinkedBias {
+    long double overdrive; // V2 - Vt
+    const Target& t;
+    const thermal::View& state;
+    long double vov() const { return overdrive; }
+    long double v1() const { return t.v[1]->load(); }
+    long double v3() const { return t.v[3]->load(); }
+    long double v4() const { return t.v[4]->load(); }
+    long double ut() const { return state[thermal::Ut]; }
+};
+
 // The capacitance of the element's kind by the kept state.
 long double capacitanceOf(const thermal::View& v, const Target& t, Status& status) {
     long double vt;
     if (!thresholdFrom(v, t, vt, status)) {
         return 0;
     }
-    CapacitanceBias bias{t.v[2]->load() - vt, t.v[1]->load(), t.v[3]->load(), t.v[4]->load(),
-                         v[thermal::Ut]};
+    LinkedBias bias{t.v[2]->load() - vt, t, v};
     return gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
 }
 

@@ -48,27 +48,34 @@ inline int capacitanceKind(double data0) {
     return 0;
 }
 
+// The bias of a gate capacitance as values. The table reads each through a
+// call where it uses it, so that a bias may also load them only there.
 struct CapacitanceBias {
-    long double vov; // V2 - Vt
-    long double v1;
-    long double v3;
-    long double v4;
-    long double ut; // bulk potential
+    long double overdrive;     // V2 - Vt
+    long double drain;         // V1
+    long double bulk;          // V3
+    long double gateBulk;      // V4
+    long double bulkPotential; // Ut
+    long double vov() const { return overdrive; }
+    long double v1() const { return drain; }
+    long double v3() const { return bulk; }
+    long double v4() const { return gateBulk; }
+    long double ut() const { return bulkPotential; }
 };
 
 // C of kind m by region, C0 = Cox l / L; `initial` where no row applies or
 // the kind is none of the three. A result that is not finite becomes the
 // floor 1e-20.
-inline long double gateCapacitance(int m, long double c0, const CapacitanceBias& b,
-                                   long double initial) {
+template <typename Bias>
+inline long double gateCapacitance(int m, long double c0, const Bias& b, long double initial) {
     const long double floor = kCapacitanceFloor;
-    const long double vov = b.vov;
+    const long double vov = b.vov();
     long double c = initial;
-    if (vov > 0 && vov <= b.v1) {
+    if (vov > 0 && vov <= b.v1()) {
         c = m == 2 ? 1.5L * c0 : (m == 1 || m == 3) ? floor : initial;
-    } else if (vov > 0 && vov > b.v1) {
-        long double s = vov + b.v3;
-        long double den = 2 * s - b.v4;
+    } else if (vov > 0 && vov > b.v1()) {
+        long double s = vov + b.v3();
+        long double den = 2 * s - b.v4();
         if ((m == 1 || m == 2) && den == 0) {
             return floor; // the quotient below is not finite: the floor, without dividing
         }
@@ -76,22 +83,22 @@ inline long double gateCapacitance(int m, long double c0, const CapacitanceBias&
             long double x = s / den;
             c = 1.5L * c0 * (1 - x * x);
         } else if (m == 2) {
-            long double x = (s - b.v4) / den;
+            long double x = (s - b.v4()) / den;
             c = 1.5L * c0 * (1 - x * x);
         } else if (m == 3) {
             c = floor;
         }
-    } else if (vov <= -2 * b.ut) {
+    } else if (vov <= -2 * b.ut()) {
         c = m == 3 ? c0 : (m == 1 || m == 2) ? floor : initial;
-    } else if (vov <= -b.ut) {
-        c = m == 3 ? -c0 * vov / (2 * b.ut) : (m == 1 || m == 2) ? floor : initial;
+    } else if (vov <= -b.ut()) {
+        c = m == 3 ? -c0 * vov / (2 * b.ut()) : (m == 1 || m == 2) ? floor : initial;
     } else if (vov <= 0) {
         if (m == 1) {
             c = floor;
         } else if (m == 2) {
-            c = 1.5L * c0 * (1 + vov / b.ut);
+            c = 1.5L * c0 * (1 + vov / b.ut());
         } else if (m == 3) {
-            c = -c0 * vov / (2 * b.ut);
+            c = -c0 * vov / (2 * b.ut());
         }
     }
     return isFinite80(c) ? c : floor;
