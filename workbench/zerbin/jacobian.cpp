@@ -110,14 +110,26 @@ void Jacobian::update(const std::vector<Real>& step, const std::vector<Real>& ch
     ++age_;
 }
 
+// A row's weight: the sum of its magnitudes, or 1 for a row of zeros.
+Real Jacobian::weight(int r) const {
+    return weights_[r] > 0 ? weights_[r] : 1;
+}
+
 Real Jacobian::weightedNorm(const std::vector<Real>& residual) const {
     Real m = 0;
     for (int r = 0; r < n_; ++r) {
-        Real w = weights_[r] > 0 ? weights_[r] : 1;
-        Real x = std::fabs(residual[r]) / w;
+        Real x = std::fabs(residual[r]) / weight(r);
         m = x > m ? x : m;
     }
     return m;
+}
+
+bool Jacobian::weightedNormWithin(const std::vector<Real>& residual, Real bound) const {
+    bool within = true;
+    for (int r = 0; r < n_; ++r) {
+        within = within && std::fabs(residual[r]) <= bound * weight(r);
+    }
+    return within;
 }
 
 } // namespace zerbin

@@ -31,9 +31,13 @@ class Jacobian {
     void update(const std::vector<Real>& step, const std::vector<Real>& change);
     // Largest |residual| of a row over the row's sum of |entries|: a voltage.
     Real weightedNorm(const std::vector<Real>& residual) const;
+    // Whether weightedNorm(residual) <= bound, by multiplying instead of
+    // dividing (the convergence test of every solve).
+    bool weightedNormWithin(const std::vector<Real>& residual, Real bound) const;
 
   private:
     void weigh();
+    Real weight(int row) const;
     int n_ = 0;
     std::vector<Real> formed_, scratch_; // as formed, before inverting
     std::vector<double> matrix_, inverse_, weights_, u_, left_, right_;

@@ -261,7 +261,7 @@ bool Solve::run() {
         const Real reach = larger(tolerance, resolution);
         const bool trusted =
             s_.jacobian.age() == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
-        if (size <= reach && weightedNorm(residual) <= 2 * reach && trusted) {
+        if (size <= reach && s_.jacobian.weightedNormWithin(residual, 2 * reach) && trusted) {
             for (std::int32_t m = 1; m <= n_; ++m) {
                 u[m] -= correction[m - 1];
             }
