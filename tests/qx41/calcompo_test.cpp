@@ -118,7 +118,9 @@ TEST_F(CalCompoTest, FailsWithoutWritingOnUnusableData) {
         double value;
         std::int32_t i, i1;
         std::uint32_t kind;
+        long double volts = 1;
     };
+    constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
     const Case cases[] = {
         {"resistance 0", 2, 0, 1, 2, kBasic},
         {"negative resistance", 2, -5, 1, 2, kBasic},
@@ -128,9 +130,11 @@ TEST_F(CalCompoTest, FailsWithoutWritingOnUnusableData) {
         {"element outside R", 2, 1, 2, 2, kBasic},
         {"entry outside the vectors", 2, 1, 1, 4, kBasic},
         {"another kind", 2, 1, 1, 2, 0x12345678},
+        {"infinite voltage: no finite current", 2, 1, 1, 2, kBasic, kInfinity},
+        {"a NaN voltage", 10, 1, 1, 2, kBasic, std::numeric_limits<long double>::quiet_NaN()},
     };
     for (const Case& c : cases) {
-        element(c.type, c.value, 1);
+        element(c.type, c.value, c.volts);
         elements[1].RComposant = c.kind;
         for (std::uint32_t op : {1u, 2u, 5u}) {
             EXPECT_EQ(call(op, c.i, c.i1), 1) << c.what << " op " << op;

@@ -35,7 +35,9 @@ bool elementCurrent(const RComposant& r, long double v, long double& current) {
     default:
         return false;
     }
-    return std::isfinite(current);
+    // Finite exactly when x - x is 0 (an infinity or a NaN gives a NaN):
+    // no 80-bit constant to load, as isfinite compares with the largest.
+    return current - current == 0;
 }
 
 bool evaluateElement(const CalCompoArguments& a) {
