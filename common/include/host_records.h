@@ -31,6 +31,11 @@ struct Extended {
 };
 static_assert(sizeof(Extended) == 10);
 
+// A 16-bit or Boolean argument arrives in a 32-bit slot: its low bits.
+inline std::uint16_t low16(std::uint32_t slot) {
+    return static_cast<std::uint16_t>(slot & 0xFFFFu);
+}
+
 // The same ten bytes: +0 and -0, or two NaNs, differ; no x87 load.
 inline bool sameBits(const Extended& a, const Extended& b) {
     return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
@@ -231,6 +236,8 @@ struct CalCompoArguments {
     std::int16_t* Ok;
     double* const* Parm;
     std::int32_t iB;
+
+    std::uint16_t operation() const { return low16(Op); }
 };
 static_assert(sizeof(CalCompoArguments) == 116);
 static_assert(offsetof(CalCompoArguments, NumLg) == 12);

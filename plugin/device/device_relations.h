@@ -120,19 +120,37 @@ struct BiasFree {
 // are those reached so far and must not be used.
 BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk);
 
+// The root of x >= 0 by the x87 unit, as sqrtl gives it there (without its
+// test for a negative operand, which sets errno).
+inline long double squareRoot(long double x) {
+    asm("fsqrt" : "+t"(x));
+    return x;
+}
+
 // Vt = Vt0 + gamma (sqrt(2 Ut + V3) - sqrt(2 Ut)) when V3 > 0, else Vt0;
 // then times the scatter factor. With Ut >= 0 the root always exists.
-inline long double threshold(long double vt0, long double gamma, long double ut,
-                             long double root2Ut, long double v3, long double scatter) {
-    long double vt = vt0;
+// `r` gives vt0(), gamma(), ut() and root2Ut(), each read where the
+// formula uses it (a kept state loads them from memory only there).
+template <typename Relations>
+inline long double threshold(const Relations& r, long double v3, long double scatter) {
+    long double vt = r.vt0();
     if (v3 > 0) {
-        vt = vt0 + gamma * (sqrtl(2 * ut + v3) - root2Ut);
+        vt = r.vt0() + r.gamma() * (squareRoot(2 * r.ut() + v3) - r.root2Ut());
     }
     return vt * scatter;
 }
 
+// The bias-free relations as threshold() reads them.
+struct BiasFreeValues {
+    const BiasFree& r;
+    long double vt0() const { return r.Vt0; }
+    long double gamma() const { return r.gamma; }
+    long double ut() const { return r.Ut; }
+    long double root2Ut() const { return r.root2Ut; }
+};
+
 inline long double threshold(const BiasFree& r, long double v3, long double scatter) {
-    return threshold(r.Vt0, r.gamma, r.Ut, r.root2Ut, v3, scatter);
+    return threshold(BiasFreeValues{r}, v3, scatter);
 }
 
 // Finite: neither infinite nor NaN (x - x is 0 exactly then; the test

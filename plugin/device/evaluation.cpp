@@ -29,17 +29,6 @@ constexpr std::uint16_t kOpStatus = 6;
 constexpr std::int16_t kDeviceCommitted = 4;
 constexpr std::int16_t kCapacitanceCommitted = 3;
 
-constexpr int kDrainCurrentKind = 0;
-
-// 16-bit arguments in their 32-bit slots.
-std::uint16_t low16(std::uint32_t slot) {
-    return static_cast<std::uint16_t>(slot & 0xFFFFu);
-}
-
-std::uint16_t operationOf(const CalCompoArguments& c) {
-    return low16(c.Op);
-}
-
 template <typename T> HostArray<T> array(T* const* variable) {
     return HostArray<T>::fromRef(variable);
 }
@@ -107,7 +96,7 @@ template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
     t.drainCurrent = !screening::isNonzero(t.element->RDonne[0]);
     t.own = static_cast<std::uint32_t>(c.i1) < links.vmCount ? links.vm + c.i1 : nullptr;
     t.current = array(c.Ai).at(c.i1);
-    std::uint16_t op = operationOf(c);
+    std::uint16_t op = c.operation();
     bool needsVoltage = op == kOpVoltage || op == kOpCurrent;
     // Looked up only where used: only those operations and elements read them.
     t.voltage = needsVoltage ? array(c.Vi).at(c.i1) : nullptr;
@@ -161,12 +150,15 @@ struct Result {
     Status status;
 };
 
-// The root of x >= 0 by the x87 unit, as sqrtl gives it there (without its
-// test for a negative operand, which sets errno).
-inline long double squareRoot(long double x) {
-    asm("fsqrt" : "+t"(x));
-    return x;
-}
+// The kept relations as threshold() reads them, each loaded where it is
+// used: loaded first, one would be spilled as 80 bits.
+struct KeptRelations {
+    const thermal::View& v;
+    long double vt0() const { return v[thermal::Vt0]; }
+    long double gamma() const { return v[thermal::Gamma]; }
+    long double ut() const { return v[thermal::Ut]; }
+    long double root2Ut() const { return v[thermal::Root2Ut]; }
+};
 
 // The threshold at V3 from the state; false when the relations failed or
 // give no finite threshold.
@@ -175,15 +167,7 @@ bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Sta
         status = {Outcome::Relations, v.failure()};
         return false;
     }
-    // threshold() with each kept value loaded where it is used: as arguments
-    // they would all be loaded first and one spilled as 80 bits.
-    long double v3 = t.v[3]->load();
-    vt = v[thermal::Vt0];
-    if (v3 > 0) {
-        vt = v[thermal::Vt0] +
-             v[thermal::Gamma] * (squareRoot(2 * v[thermal::Ut] + v3) - v[thermal::Root2Ut]);
-    }
-    vt = vt * t.p[slot::Scatter];
+    vt = threshold(KeptRelations{v}, t.v[3]->load(), t.p[slot::Scatter]);
     if (!isFinite80(vt)) {
         status = {Outcome::Relations, RelationFailure::NotFinite};
         return false;
@@ -293,7 +277,7 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
 void commitVoltageOrCurrent(const CalCompoArguments& c, const Target& t, long double iq) {
     t.current->store(iq);
     *t.voltage = *t.own;
-    if (operationOf(c) == kOpVoltage) {
+    if (c.operation() == kOpVoltage) {
         *c.iq = *t.own;
     } else {
         c.iq->store(iq);
@@ -309,7 +293,7 @@ bool evaluateAndCommit(const CalCompoArguments& c) {
     if (!(t.drainCurrent ? drainCurrent(t, iq) : capacitanceCurrent(t, c.T.value, iq))) {
         return true;
     }
-    if (operationOf(c) != kOpCommit) {
+    if (c.operation() != kOpCommit) {
         commitVoltageOrCurrent(c, t, iq);
         return false;
     }
@@ -405,7 +389,7 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
 // Operations 3, 4 and 6 (and codes without an operation): only 0 or a status
 // is stored, no arithmetic that could raise an exception.
 void evaluateWithoutArithmetic(const CalCompoArguments& c) {
-    std::uint16_t op = operationOf(c);
+    std::uint16_t op = c.operation();
     if ((op == kOpClear3 || op == kOpClear4) && c.iq != nullptr) {
         c.iq->store(0);
     } else if (op == kOpStatus && c.Ok != nullptr) {
@@ -417,7 +401,7 @@ void evaluateWithoutArithmetic(const CalCompoArguments& c) {
 
 bool CalCompo(const CalCompoArguments& c) {
     evaluationState.langCode = low16(c.NumLg);
-    switch (operationOf(c)) {
+    switch (c.operation()) {
     case kOpVoltage:
     case kOpCurrent:
     case kOpCommit:
@@ -429,7 +413,7 @@ bool CalCompo(const CalCompoArguments& c) {
 }
 
 bool CalCompoInPlace(const CalCompoArguments& c, std::uint16_t callerControlWord) noexcept {
-    switch (operationOf(c)) {
+    switch (c.operation()) {
     case kOpVoltage:
     case kOpCurrent:
         if (!screening::controlWordSuits(callerControlWord) ||

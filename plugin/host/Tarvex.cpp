@@ -24,12 +24,6 @@
 
 using namespace tarvex;
 
-namespace {
-std::uint16_t low16(std::uint32_t slot) {
-    return static_cast<std::uint16_t>(slot & 0xFFFFu);
-}
-} // namespace
-
 extern "C" {
 
 // ---- Host interface --------------------------------------------------------

@@ -41,7 +41,7 @@ bool elementCurrent(const RComposant& r, long double v, long double& current) {
 }
 
 bool evaluateElement(const CalCompoArguments& a) {
-    const std::uint16_t op = static_cast<std::uint16_t>(a.Op & 0xFFFFu);
+    const std::uint16_t op = a.operation();
     switch (op) {
     case 3:
     case 4:

@@ -29,10 +29,6 @@ std::uint8_t guarded(std::uint8_t failure, Body&& body) noexcept {
     }
 }
 
-std::uint16_t low16(std::uint32_t slot) {
-    return static_cast<std::uint16_t>(slot & 0xFFFFu);
-}
-
 } // namespace
 
 extern "C" {
