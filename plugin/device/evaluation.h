@@ -4,7 +4,6 @@
 // allocation unless a message is composed.
 #pragma once
 
-#include "host_array.h"
 #include "host_records.h"
 
 #include <cstdint>
@@ -22,7 +21,8 @@ bool CalCompo(const CalCompoArguments& call);
 // The same call evaluated under the caller's control word, without the
 // boundary guard, when that gives the same bits as the guarded way and can
 // raise no exception the caller unmasks: operations 1 and 2 of a resolved
-// element whose relations are kept and, when the caller's word lets
+// element whose relations are kept (found by SSE2, so only on processors
+// that have it) and, when the caller's word lets
 // failures trap, whose inputs pass the screens (screening.h); and the
 // operations without arithmetic. True when it was done
 // (CalCompo would then have returned false); false when nothing was
