@@ -4,6 +4,7 @@
 #include "device_reports.h"
 #include "element_links.h"
 #include "error_numbers.h"
+#include "host_array.h"
 #include "host_channel.h"
 #include "parameter_block.h"
 #include "plugin_state.h"
