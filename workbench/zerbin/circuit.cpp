@@ -1,5 +1,7 @@
 #include "circuit.h"
 
+#include "calcompo_call.h"
+
 #include <queue>
 
 namespace zerbin {
@@ -181,21 +183,34 @@ bool readTopology(const TBlockPar& block, Topology& t) {
 }
 
 Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
-                     const OwnedHostArray<Extended>& voltages)
-    : block_(block), currents_(currents.ref()), voltages_(voltages.ref()) {
-    dxt_.value = block.Dxt;
-    ta_.value = block.VTa;
-    t_.value = block.T;
+                     const OwnedHostArray<Extended>& voltages) {
+    CalCompoArguments& a = arguments_;
+    a.Op = 2;
+    a.A = block.Pa;
+    a.R = block.PR;
+    a.NumLg = block.NumLg;
+    a.TBDll = block.PD;
+    a.Ai = currents.ref();
+    a.Vi = voltages.ref();
+    a.Vm = &block.Vm;
+    a.Par = &block.Par;
+    a.Par2 = &block.Par2;
+    a.Dxt.value = block.Dxt;
+    a.Ta.value = block.VTa;
+    a.T.value = block.T;
+    a.Def = 0;
+    a.Ano = text_;
+    a.N = 0;
+    a.TY = block.A;
+    a.Ok = &ok_;
+    a.Parm = block.Parms;
+    a.iB = block.iB;
 }
 
 bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
     Extended iq{}; // +0 by its bytes: no 80-bit store
-    std::int16_t ok = 0;
     text_[0] = L'\0';
-    std::uint8_t failed = reinterpret_cast<TCalCompoSlots>(b.evaluate)(
-        2, block_.Pa, block_.PR, block_.NumLg, block_.PD, b.element, currents_, voltages_, &iq,
-        &block_.Vm, k, &block_.Par, &block_.Par2, dxt_, ta_, t_, 0, text_, 0, block_.A, &ok,
-        block_.Parms, block_.iB);
+    std::uint8_t failed = callCalCompo(b.evaluate, arguments_, {b.element, &iq, k});
     current = iq.load();
     return failed == 0;
 }

@@ -49,15 +49,18 @@ class Evaluator {
   public:
     Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
               const OwnedHostArray<Extended>& voltages);
+    // The arguments point into the evaluator itself.
+    Evaluator(const Evaluator&) = delete;
+    Evaluator& operator=(const Evaluator&) = delete;
     // The current of branch k from the voltages now in Vm; false when the
     // evaluator reports a failure.
     bool current(const Branch& branch, std::int32_t k, Real& current);
 
   private:
-    TBlockPar& block_;
-    Extended* const* currents_;
-    Extended* const* voltages_;
-    ExtendedArgument dxt_{}, ta_{}, t_{}; // as the evaluators' argument slots hold them
+    // Every argument but the element, its entry and the current's address,
+    // which change from call to call.
+    CalCompoArguments arguments_{};
+    std::int16_t ok_ = 0;
     wchar_t text_[8] = {};
 };
 
