@@ -135,7 +135,7 @@ template <typename Relations>
 inline long double threshold(const Relations& r, long double v3, long double scatter) {
     long double vt = r.vt0();
     if (v3 > 0) {
-        vt = r.vt0() + r.gamma() * (squareRoot(2 * r.ut() + v3) - r.root2Ut());
+        vt += r.gamma() * (squareRoot(2 * r.ut() + v3) - r.root2Ut());
     }
     return vt * scatter;
 }

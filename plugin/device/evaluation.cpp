@@ -192,11 +192,15 @@ bool reported(const Status& status, const wchar_t* noCurrent, int noCurrentError
 // The drain current by the kept state (0 unless `status` stays Done).
 long double drainCurrentOf(const thermal::View& v, const Target& t, Status& status) {
     long double vt;
-    if (!thresholdFrom(v, t, vt, status) || vt > t.v[2]->load()) {
-        return 0; // failed, or cut off (Vt = V2 conducts)
+    if (!thresholdFrom(v, t, vt, status)) {
+        return 0;
     }
-    long double iq = conductingCurrent(v[thermal::Beta], t.v[2]->load() - vt, t.v[1]->load(),
-                                       t.p[slot::Vx], true);
+    long double v2 = t.v[2]->load();
+    if (vt > v2) {
+        return 0; // cut off (Vt = V2 conducts)
+    }
+    long double iq =
+        conductingCurrent(v[thermal::Beta], v2 - vt, t.v[1]->load(), t.p[slot::Vx], true);
     // Every overflow or invalid operation of these steps ends in an
     // infinity or a NaN here (the operands are finite doubles or 80-bit
     // voltages).
@@ -379,9 +383,13 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     if (!thermal::endRead(reading) || status.outcome != Outcome::Done) {
         return false;
     }
-    long double iq = t.drainCurrent ? value : currentThrough(t, value, c.T.value.load());
-    if (!isFinite80(iq)) {
-        return false;
+    // A drain current that is not finite was declined above.
+    long double iq = value;
+    if (!t.drainCurrent) {
+        iq = currentThrough(t, value, c.T.value.load());
+        if (!isFinite80(iq)) {
+            return false;
+        }
     }
     commitVoltageOrCurrent(c, t, iq);
     return true;
