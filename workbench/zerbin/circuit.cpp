@@ -184,20 +184,25 @@ bool readTopology(const TBlockPar& block, Topology& t) {
 
 Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
                      const OwnedHostArray<Extended>& voltages) {
+    // Field by field, each one set: a zeroed record first would cost a
+    // string store at every solve.
     CalCompoArguments& a = arguments_;
     a.Op = 2;
     a.A = block.Pa;
     a.R = block.PR;
     a.NumLg = block.NumLg;
     a.TBDll = block.PD;
+    a.i = 0;
     a.Ai = currents.ref();
     a.Vi = voltages.ref();
+    a.iq = nullptr;
     a.Vm = &block.Vm;
+    a.i1 = 0;
     a.Par = &block.Par;
     a.Par2 = &block.Par2;
-    a.Dxt.value = block.Dxt;
-    a.Ta.value = block.VTa;
-    a.T.value = block.T;
+    a.Dxt = {block.Dxt, {}};
+    a.Ta = {block.VTa, {}};
+    a.T = {block.T, {}};
     a.Def = 0;
     a.Ano = text_;
     a.N = 0;

@@ -59,7 +59,7 @@ class Evaluator {
   private:
     // Every argument but the element, its entry and the current's address,
     // which change from call to call.
-    CalCompoArguments arguments_{};
+    CalCompoArguments arguments_; // every field set by the constructor
     std::int16_t ok_ = 0;
     wchar_t text_[8] = {};
 };

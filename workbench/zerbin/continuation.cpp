@@ -29,8 +29,15 @@ inline bool sameBytes(const void* a, const void* b, std::size_t n) {
         difference = _mm_or_si128(difference, _mm_xor_si128(u, v));
     }
     unsigned rest = 0;
-    for (; at < n; ++at) {
-        rest |= static_cast<unsigned>(x[at] ^ y[at]);
+    if (at < n && n >= 16) {
+        // The last 16 bytes, overlapping those compared already.
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n - 16));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + n - 16));
+        difference = _mm_or_si128(difference, _mm_xor_si128(u, v));
+    } else {
+        for (; at < n; ++at) {
+            rest |= static_cast<unsigned>(x[at] ^ y[at]);
+        }
     }
     return rest == 0 &&
            _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
