@@ -151,10 +151,11 @@ struct Result {
     Status status;
 };
 
-// The kept relations as threshold() reads them, each loaded where it is
-// used: loaded first, one would be spilled as 80 bits.
-struct KeptRelations {
-    const thermal::View& v;
+// The state's relations as threshold() reads them, each loaded where it is
+// used: loaded first, one would be spilled as 80 bits. View is a kept or a
+// fresh view (thermal_state.h).
+template <typename View> struct KeptRelations {
+    const View& v;
     long double vt0() const { return v[thermal::Vt0]; }
     long double gamma() const { return v[thermal::Gamma]; }
     long double ut() const { return v[thermal::Ut]; }
@@ -163,12 +164,13 @@ struct KeptRelations {
 
 // The threshold at V3 from the state; false when the relations failed or
 // give no finite threshold.
-bool thresholdFrom(const thermal::View& v, const Target& t, long double& vt, Status& status) {
+template <typename View>
+bool thresholdFrom(const View& v, const Target& t, long double& vt, Status& status) {
     if (v.failure() != RelationFailure::None) {
         status = {Outcome::Relations, v.failure()};
         return false;
     }
-    vt = threshold(KeptRelations{v}, t.v[3]->load(), t.p[slot::Scatter]);
+    vt = threshold(KeptRelations<View>{v}, t.v[3]->load(), t.p[slot::Scatter]);
     if (!isFinite80(vt)) {
         status = {Outcome::Relations, RelationFailure::NotFinite};
         return false;
@@ -189,8 +191,9 @@ bool reported(const Status& status, const wchar_t* noCurrent, int noCurrentError
     return false;
 }
 
-// The drain current by the kept state (0 unless `status` stays Done).
-long double drainCurrentOf(const thermal::View& v, const Target& t, Status& status) {
+// The drain current by the state (0 unless `status` stays Done).
+template <typename View>
+long double drainCurrentOf(const View& v, const Target& t, Status& status) {
     long double vt;
     if (!thresholdFrom(v, t, vt, status)) {
         return 0;
@@ -213,10 +216,10 @@ long double drainCurrentOf(const thermal::View& v, const Target& t, Status& stat
 // The bias read from the linked voltages and the kept state where the
 // table uses each value: as values, five 80-bit numbers would not all fit
 // the x87 stack and two would be spilled by the unit's slowest moves.
-struct LinkedBias {
+template <typename View> struct LinkedBias {
     long double overdrive; // V2 - Vt
     const Target& t;
-    const thermal::View& state;
+    const View& state;
     long double vov() const { return overdrive; }
     long double v1() const { return t.v[1]->load(); }
     long double v3() const { return t.v[3]->load(); }
@@ -224,19 +227,19 @@ struct LinkedBias {
     long double ut() const { return state[thermal::Ut]; }
 };
 
-// The capacitance of the element's kind by the kept state.
-long double capacitanceOf(const thermal::View& v, const Target& t, Status& status) {
+// The capacitance of the element's kind by the state.
+template <typename View> long double capacitanceOf(const View& v, const Target& t, Status& status) {
     long double vt;
     if (!thresholdFrom(v, t, vt, status)) {
         return 0;
     }
-    LinkedBias bias{t.v[2]->load() - vt, t, v};
+    LinkedBias<View> bias{t.v[2]->load() - vt, t, v};
     return gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
 }
 
 // The drain current or the capacitance through the store, for the guarded way.
 template <typename Computation> Result throughStore(const Target& t, Computation computation) {
-    return withThermalState(t.p, *t.temperature, [&](const thermal::View& v) {
+    return withThermalState(t.p, *t.temperature, [&](const auto& v) {
         Result r{0, {}};
         r.value = computation(v, t, r.status);
         return r;
@@ -252,7 +255,8 @@ bool drainCurrent(const Target& t, long double& iq) {
     if (!passesZeroChecks(t.p, kDrainCurrentChecks)) {
         return false;
     }
-    Result r = throughStore(t, drainCurrentOf);
+    Result r = throughStore(
+        t, [](const auto& v, const Target& t, Status& s) { return drainCurrentOf(v, t, s); });
     iq = r.value;
     return reported(r.status, L"except", 35);
 }
@@ -261,7 +265,8 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
     if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
         return false;
     }
-    Result r = throughStore(t, capacitanceOf);
+    Result r = throughStore(
+        t, [](const auto& v, const Target& t, Status& s) { return capacitanceOf(v, t, s); });
     if (!reported(r.status, nullptr, 0)) {
         return false;
     }

@@ -21,23 +21,67 @@ bool processorHasSse2() {
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
 }
 
-void writeValue(Value& v, long double x) {
-    asm volatile("fstpt %0" : "=m"(v.v) : "t"(x) : "st", "memory");
+// The state's values in the order of ValueIndex.
+void valuesOf(const ThermalState& s, long double (&x)[ValueCount]) {
+    x[Tk] = s.tk;
+    x[Ut] = s.relations.Ut;
+    x[Gamma] = s.relations.gamma;
+    x[Root2Ut] = s.relations.root2Ut;
+    x[Vt0] = s.relations.Vt0;
+    x[Mobility] = s.mobility;
+    x[Beta] = s.beta;
+    x[C0] = s.c0;
 }
 
-void fill(Value* values, const ThermalState& s) {
-    writeValue(values[Tk], s.tk);
-    writeValue(values[Ut], s.relations.Ut);
-    writeValue(values[Gamma], s.relations.gamma);
-    writeValue(values[Root2Ut], s.relations.root2Ut);
-    writeValue(values[Vt0], s.relations.Vt0);
-    writeValue(values[Mobility], s.mobility);
-    writeValue(values[Beta], s.beta);
-    writeValue(values[C0], s.c0);
+// x rounded to a double through memory: the compiler may otherwise keep a
+// converted value in an x87 register at its full precision.
+double roundedToDouble(long double x) {
+    double d;
+    asm("fstpl %0" : "=m"(d) : "t"(x) : "st");
+    return d;
+}
+
+// x as high + low, true when that sum gives x back exactly (and low is 0
+// where a view reads no low part).
+bool split(long double x, ValueIndex n, double& high, double& low) {
+    high = roundedToDouble(x);
+    low = roundedToDouble(x - high);
+    long double back = hasLowPart(n) ? static_cast<long double>(high) + low : high;
+    return back == x && (hasLowPart(n) || low == 0);
+}
+
+bool splitsExactly(const long double (&x)[ValueCount]) {
+    for (int n = 0; n < ValueCount; ++n) {
+        double high, low;
+        if (!split(x[n], static_cast<ValueIndex>(n), high, low)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeDouble(double& to, double x) {
+    asm volatile("fstpl %0" : "=m"(to) : "t"(x) : "st", "memory");
+}
+
+void fill(Value* values, const long double (&x)[ValueCount]) {
+    for (int n = 0; n < ValueCount; ++n) {
+        double high, low;
+        split(x[n], static_cast<ValueIndex>(n), high, low);
+        writeDouble(values[n].high, high);
+        writeDouble(values[n].low, low);
+    }
+}
+
+void fill(FreshValue* values, const long double (&x)[ValueCount]) {
+    for (int n = 0; n < ValueCount; ++n) {
+        values[n].v.store(x[n]);
+    }
 }
 
 // Keeps the state unless another thread is writing the entry.
-void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState& s) {
+void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState& s,
+          const long double (&x)[ValueCount]) {
     std::uint32_t before = e.sequence.load(std::memory_order_relaxed);
     if ((before & 1) != 0 ||
         !e.sequence.compare_exchange_strong(before, before + 1, std::memory_order_acquire,
@@ -49,7 +93,7 @@ void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState
         e.key[w].store(keyWord(p, celsius, w), std::memory_order_relaxed);
     }
     e.failure.store(static_cast<std::uint32_t>(s.relations.failure), std::memory_order_relaxed);
-    fill(e.values, s);
+    fill(e.values, x);
     std::uint32_t after = before + 2 == 0 ? 2 : before + 2; // never back to "empty"
     e.sequence.store(after, std::memory_order_release);
 }
@@ -79,9 +123,11 @@ const bool cpuHasSse2 = processorHasSse2();
 
 void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     ThermalState s = computeThermalState(p, celsius.load());
-    fill(fresh.values, s);
+    long double x[ValueCount];
+    valuesOf(s, x);
+    fill(fresh.values, x);
     fresh.failure = s.relations.failure;
-    if (!isTame(s) || !hasNonzeroSlots(p)) {
+    if (!isTame(s) || !hasNonzeroSlots(p) || !splitsExactly(x)) {
         return; // computed afresh at every use
     }
     unsigned place = placeOf(p, celsius);
@@ -90,7 +136,7 @@ void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     // The less used of the two places gives way.
     bool firstLessUsed = first.sequence.load(std::memory_order_relaxed) <=
                          second.sequence.load(std::memory_order_relaxed);
-    keep(firstLessUsed ? first : second, p, celsius, s);
+    keep(firstLessUsed ? first : second, p, celsius, s, x);
 }
 
 } // namespace thermal

@@ -13,9 +13,10 @@
 //
 // Only states inside the bounds of the screens (screening.h) are kept, so an
 // evaluation under the caller's control word computes with values inside
-// them even while another thread rewrites the entry it reads (a torn 80-bit
-// value joins the parts of two values that both lie inside); the sequence
-// check then discards what it computed. Other states, a failure among them,
+// them even while another thread rewrites the entry it reads (a value read
+// meanwhile is the sum of the doubles of two kept values, which stays far
+// inside; the bulk potential, a single double, is never mixed); the
+// sequence check then discards what it computed. Other states, a failure among them,
 // are computed afresh at every use.
 #pragma once
 
@@ -46,21 +47,37 @@ namespace thermal {
 
 enum ValueIndex { Tk, Ut, Gamma, Root2Ut, Vt0, Mobility, Beta, C0, ValueCount };
 
-// An 80-bit value on its own 16 bytes: never split across cache lines.
+// A kept value: the 80-bit value as the sum of two doubles, `high` (the
+// value rounded to 53 bits) and `low` (the rest, at most 11 bits). Two
+// plain x87 loads and one addition at the 64-bit precision every reader
+// runs at (the guards select it, the evaluation in place requires it) give
+// the value back exactly, where one 80-bit load costs several times as
+// much. Only states whose every value splits so are kept (splitsExactly).
 struct alignas(16) Value {
-    Extended v;
+    double high;
+    double low;
 };
 
-// The state's values, each loaded by one x87 instruction where it is used
-// (in asm: the kept values may be rewritten by another thread meanwhile,
-// which the sequence check then catches).
+// The values rounded to 32 bits have no low part and are loaded alone.
+constexpr bool hasLowPart(ValueIndex n) {
+    return n != Tk && n != Ut;
+}
+
+// The kept state's values, each loaded where it is used (in asm: the kept
+// values may be rewritten by another thread meanwhile, which the sequence
+// check then catches; each double is written by one instruction, so a
+// value read meanwhile joins the parts of two kept values).
 class View {
   public:
     View() = default;
     View(const Value* values, RelationFailure failure) : values_(values), failure_(failure) {}
     long double operator[](ValueIndex n) const {
         long double x;
-        asm("fldt %1" : "=t"(x) : "m"(values_[n].v));
+        if (hasLowPart(n)) {
+            asm("fldl %1\n\tfaddl %2" : "=&t"(x) : "m"(values_[n].high), "m"(values_[n].low));
+        } else {
+            asm("fldl %1" : "=t"(x) : "m"(values_[n].high));
+        }
         return x;
     }
     RelationFailure failure() const { return failure_; }
@@ -70,11 +87,27 @@ class View {
     RelationFailure failure_ = RelationFailure::None;
 };
 
-// A state computed afresh, laid out as a view reads it.
+// A state computed afresh, its values as they came (any 80-bit value).
+struct alignas(16) FreshValue {
+    Extended v;
+};
+
+class FreshView {
+  public:
+    FreshView(const FreshValue* values, RelationFailure failure)
+        : values_(values), failure_(failure) {}
+    long double operator[](ValueIndex n) const { return values_[n].v.load(); }
+    RelationFailure failure() const { return failure_; }
+
+  private:
+    const FreshValue* values_;
+    RelationFailure failure_;
+};
+
 struct Fresh {
-    Value values[ValueCount];
+    FreshValue values[ValueCount];
     RelationFailure failure;
-    View view() const { return View(values, failure); }
+    FreshView view() const { return FreshView(values, failure); }
 };
 
 // The slots the state is computed from; the temperature comes last.
@@ -122,7 +155,7 @@ inline std::uint32_t keyWord(const double* p, const Extended& celsius, int w) {
 
 // One entry, a sequence lock: the sequence is even while the entry is
 // stable, odd while a writer fills it, 0 before it ever held a state. The
-// key words and the failure are atomics; the 80-bit values are read and
+// key words and the failure are atomics; the values' doubles are read and
 // written only by single x87 instructions in asm, so that no C++ access
 // races, and a reader uses them only when the sequence did not change
 // around its reads. The key comes first, on 16 bytes, for the comparison
@@ -280,8 +313,8 @@ void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh);
 } // namespace thermal
 
 // use(view) with the state of block `p` at the temperature `celsius` (an
-// entry of the host's temperature vector). `use` must only compute: it may
-// run twice.
+// entry of the host's temperature vector), the view a kept one (View) or a
+// fresh one (FreshView). `use` must only compute: it may run twice.
 template <typename Use> auto withThermalState(const double* p, const Extended& celsius, Use&& use) {
     thermal::Reading reading;
     thermal::View view;
@@ -298,7 +331,7 @@ template <typename Use> auto withThermalState(const double* p, const Extended& c
 
 // The whole state through the store (for tests and the operating point).
 inline ThermalState thermalState(const double* p, const Extended& celsius) {
-    return withThermalState(p, celsius, [](const thermal::View& v) {
+    return withThermalState(p, celsius, [](const auto& v) {
         ThermalState s;
         s.tk = v[thermal::Tk];
         s.relations = {v[thermal::Ut], v[thermal::Gamma], v[thermal::Root2Ut], v[thermal::Vt0],

@@ -161,6 +161,8 @@ const HostileCase kCases[] = {
      [](auto& f, Circuit&, Extended&) { f.temperature(-300); }},
     {"NaN as the device temperature",
      [](auto&, Circuit& c, Extended&) { c.Par2()[kComponent] = kQuietNaN80; }},
+    {"a width below the doubles' normal range: relations too small to keep",
+     [](auto& f, Circuit&, Extended&) { f.slot(3) = 1e-310; }},
     {"2 S - V4 = 0 in the capacitance table",
      [](auto& f, Circuit&, Extended&) {
          f.slot(50) = 0; // Vt = 0
@@ -173,6 +175,7 @@ TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
         SCOPED_TRACE(c.what);
         expand(nChannelModel());
         bias(0.5, 3, 0.7, 0.2);
+        temperature(25); // a case before may have left another
         for (int e : {kGateDrain, kGateSource, kGateBulk}) {
             circuit.Par()[e].store(0.125L);
         }
