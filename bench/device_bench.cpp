@@ -3,6 +3,7 @@
 // four transistors (two N, two P channel) that the plugin's own InitParCompo
 // expanded into a host element array, with the bias changing at every call
 // as it does between solver iterations. Median of several runs.
+#include "calcompo_call.h"
 #include "host_array.h"
 #include "host_records.h"
 
@@ -108,13 +109,27 @@ double run(TCalCompo calCompo, Circuit& c, const std::vector<int>& elements, boo
     for (int k = 0; k < kOrderLength; ++k) {
         voltages[k] = 0.5L + k * 0.03125L;
     }
+    // Called as the workbench's solver calls it: the arguments laid out once,
+    // copied onto the stack at each call (calcompo_call.h).
+    CalCompoArguments a{};
+    a.Op = 2;
+    a.A = c.A.ref();
+    a.R = c.R.ref();
+    a.NumLg = 9;
+    a.Ai = c.Ai.ref();
+    a.Vi = c.Vi.ref();
+    a.Vm = c.Vm.ref();
+    a.Par = c.Par.ref();
+    a.Par2 = c.Par2.ref();
+    a.Dxt.value = Extended::of(0);
+    a.Ta.value = Extended::of(25);
+    a.T.value = Extended::of(1e-6L);
+    a.Ok = &ok;
     auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kCallsPerRun; ++k) {
         int e = order[static_cast<std::size_t>(k & (kOrderLength - 1))];
         storeExtended(c.Vm[e], voltages[k & (kOrderLength - 1)]);
-        failed |= calCompo(2, c.A.ref(), c.R.ref(), 9, nullptr, e, c.Ai.ref(), c.Vi.ref(), &iq,
-                           c.Vm.ref(), e, c.Par.ref(), c.Par2.ref(), 0, 25, 1e-6L, 0, nullptr, 0,
-                           nullptr, &ok, nullptr, 0) != 0;
+        failed |= callCalCompo(calCompo, a, {e, &iq, e}) != 0;
         std::uint32_t low = 0;
         std::memcpy(&low, iq.bytes + 4, sizeof low); // upper mantissa bits: no float load
         checksum += low;
