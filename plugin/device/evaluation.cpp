@@ -282,15 +282,16 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
 }
 
 // Operations 1 and 2 hand back the voltage or the current.
-// The voltage is copied by its bytes: an x87 load and store would give the
-// same bits through the unit's slowest moves.
+// The voltage, and the current once stored, are copied by their bytes: an
+// x87 load and store would give the same bits through the unit's slowest
+// moves.
 void commitVoltageOrCurrent(const CalCompoArguments& c, const Target& t, long double iq) {
     t.current->store(iq);
     *t.voltage = *t.own;
     if (c.operation() == kOpVoltage) {
         *c.iq = *t.own;
     } else {
-        c.iq->store(iq);
+        *c.iq = *t.current;
     }
 }
 
