@@ -92,7 +92,7 @@ class Solve {
     Evaluator evaluator_;
 };
 
-// u has one entry per node, the ground's (always 0) first; residuals and
+// u has one entry per node, the ground's (always +0) first; residuals and
 // corrections have one per non-ground node.
 void Solve::startFromVoltages(Potentials& u) const {
     fillWith(u, static_cast<std::size_t>(n_) + 1, Potential{0});
@@ -111,14 +111,21 @@ void Solve::startFromVoltages(Potentials& u) const {
 }
 
 // Through locals: every 80-bit store may alias anything (its bytes are
-// characters), so members would be read again at every branch.
+// characters), so members would be read again at every branch. A branch to
+// the ground takes its node's potential by its bytes: less the ground's +0,
+// it is the same bits, without the x87 unit's slow 80-bit load and store.
 void Solve::writeVoltages(const Potentials& u) const {
     const Branch* branches = t_.branches.data();
     const std::size_t count = t_.branches.size();
     const Potential* potential = u.data();
     Extended* vm = block_.Vm;
     for (std::size_t k = 0; k < count; ++k) {
-        vm[k].store(potential[branches[k].from] - potential[branches[k].to]);
+        const Branch& b = branches[k];
+        if (b.to == 0) {
+            std::memcpy(vm[k].bytes, &potential[b.from], sizeof vm[k].bytes);
+        } else {
+            vm[k].store(potential[b.from] - potential[b.to]);
+        }
     }
 }
 
