@@ -123,6 +123,8 @@ void Solve::writeVoltages(const Potentials& u) const {
         const Branch& b = branches[k];
         if (b.to == 0) {
             std::memcpy(vm[k].bytes, &potential[b.from], sizeof vm[k].bytes);
+        } else if (b.from == 0) {
+            vm[k].store(Potential{0} - potential[b.to]); // +0 as the x87 unit's own constant
         } else {
             vm[k].store(potential[b.from] - potential[b.to]);
         }
