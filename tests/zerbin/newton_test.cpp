@@ -265,25 +265,49 @@ TEST_F(NewtonTest, FollowsAFarJumpOfASourceInAFewIterations) {
     EXPECT_LT(squareLawCalls - before, 30);
 }
 
-// Every evaluator call gets operation 2 and the block's 80-bit values in
-// their argument slots (the recorder reads them as long doubles).
+// Every evaluator call gets operation 2, its element and branch, the
+// block's arrays and values in their argument slots (the 80-bit ones read
+// back as long doubles), an empty text of capacity 0, and places for the
+// current and the status.
 TEST_F(NewtonTest, HandsTheBlocksValuesToTheEvaluators) {
     TestCircuit c(qx41);
     c.source(1, 0, 1);
     c.resistor(1, 2, 1000);
     int recorded = c.foreign(2, 0, &recorder, {});
     ASSERT_TRUE(c.build());
-    c.block().Dxt.store(0.125L);
-    c.block().VTa.store(42.5L);
-    c.block().T.store(1e-9L);
+    TBlockPar& b = c.block();
+    b.Dxt.store(0.125L);
+    b.VTa.store(42.5L);
+    b.T.store(1e-9L);
+    b.NumLg = 33;
+    b.iB = 7;
     received = Received{};
     ASSERT_TRUE(solve(c));
-    EXPECT_GT(received.calls, 0);
-    EXPECT_EQ(received.op, 2u);
-    EXPECT_EQ(received.i, recorded);
-    EXPECT_EQ(received.dxt, 0.125L);
-    EXPECT_EQ(received.ta, 42.5L);
-    EXPECT_EQ(received.t, 1e-9L);
+    const Received& r = received;
+    EXPECT_GT(r.calls, 0);
+    EXPECT_EQ(r.op, 2u);
+    EXPECT_EQ(r.i, recorded);
+    EXPECT_EQ(r.i1, c.branchOf(recorded));
+    EXPECT_EQ(r.a, b.Pa);
+    EXPECT_EQ(r.r, b.PR);
+    EXPECT_EQ(r.numLg, 33u);
+    EXPECT_EQ(r.tbDll, b.PD);
+    EXPECT_EQ(r.vm, &b.Vm);
+    EXPECT_EQ(r.par, &b.Par);
+    EXPECT_EQ(r.par2, &b.Par2);
+    EXPECT_EQ(r.dxt, 0.125L);
+    EXPECT_EQ(r.ta, 42.5L);
+    EXPECT_EQ(r.t, 1e-9L);
+    EXPECT_EQ(r.def, 0u);
+    ASSERT_NE(r.ano, nullptr);
+    EXPECT_EQ(r.n, 0);
+    EXPECT_EQ(r.ty, b.A);
+    EXPECT_NE(r.ok, nullptr);
+    EXPECT_EQ(r.parm, b.Parms);
+    EXPECT_EQ(r.iB, 7);
+    EXPECT_NE(r.iq, nullptr);
+    EXPECT_NE(r.ai, nullptr);
+    EXPECT_NE(r.vi, nullptr);
 }
 
 TEST_F(NewtonTest, SolvesAgainFromItsOwnSolutionWithoutChange) {
