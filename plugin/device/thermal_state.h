@@ -16,8 +16,8 @@
 // them even while another thread rewrites the entry it reads (a value read
 // meanwhile is the sum of the doubles of two kept values, which stays far
 // inside; the bulk potential, a single double, is never mixed); the
-// sequence check then discards what it computed. Other states, a failure among them,
-// are computed afresh at every use.
+// sequence check then discards what it computed. Other states, a failure
+// among them, are computed afresh at every use.
 #pragma once
 
 #include "device_relations.h"
