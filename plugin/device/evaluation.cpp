@@ -191,9 +191,12 @@ bool reported(const Status& status, const wchar_t* noCurrent, int noCurrentError
     return false;
 }
 
-// The drain current by the state (0 unless `status` stays Done).
+// The drain current by the state (0 unless `status` stays Done). Inline in
+// each way that evaluates: called, it would take the target and return the
+// status through memory, at every evaluation.
 template <typename View>
-long double drainCurrentOf(const View& v, const Target& t, Status& status) {
+[[gnu::always_inline]] inline long double drainCurrentOf(const View& v, const Target& t,
+                                                         Status& status) {
     long double vt;
     if (!thresholdFrom(v, t, vt, status)) {
         return 0;
@@ -227,8 +230,10 @@ template <typename View> struct LinkedBias {
     long double ut() const { return state[thermal::Ut]; }
 };
 
-// The capacitance of the element's kind by the state.
-template <typename View> long double capacitanceOf(const View& v, const Target& t, Status& status) {
+// The capacitance of the element's kind by the state; inline, as above.
+template <typename View>
+[[gnu::always_inline]] inline long double capacitanceOf(const View& v, const Target& t,
+                                                        Status& status) {
     long double vt;
     if (!thresholdFrom(v, t, vt, status)) {
         return 0;
