@@ -254,18 +254,6 @@ static_assert(offsetof(CalCompoArguments, N) == 96);
 static_assert(offsetof(CalCompoArguments, Ok) == 104);
 static_assert(offsetof(CalCompoArguments, iB) == 112);
 
-// TCalCompo with its three 80-bit arguments as their 12-byte slots: the same
-// entry, as the slots are laid out alike, for a caller that holds those
-// values as bytes and would otherwise move each through the x87 unit's
-// slowest load and store at every call.
-using TCalCompoSlots = std::uint8_t(__stdcall*)(
-    std::uint32_t Op, AComposant* const* A, RComposant* const* R, std::uint32_t NumLg,
-    TabLibDll* const* TBDll, std::int32_t i, Extended* const* Ai, Extended* const* Vi, Extended* iq,
-    Extended* const* Vm, std::int32_t i1, Extended* const* Par, Extended* const* Par2,
-    ExtendedArgument Dxt, ExtendedArgument Ta, ExtendedArgument T, std::uint32_t Def, wchar_t* Ano,
-    std::int32_t N, Extended* const* const* TY, std::int16_t* Ok, double* const* Parm,
-    std::int32_t iB);
-
 // The calculation block handed to the solver. Array fields hold the address
 // of element 0 (dynamic arrays) or of the caller's array variable (P... types).
 struct TBlockPar {
