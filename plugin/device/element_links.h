@@ -51,19 +51,19 @@ inline bool isBelow2To30(const double& x) {
 
 // The Vm entry of link j (1 to 4) of element `self` at position i: the entry
 // at the Indice of the element at i + RDonne[j] (rounded, ties to even), or
-// kZeroVoltage when that Indice is negative. A link outside R or Vm gives
-// nullptr, reported as a bad call of `exportName` unless that is nullptr.
+// kZeroVoltage when that Indice is negative. False for a link outside R or
+// Vm, reported as a bad call of `exportName` unless that is nullptr.
 // The entry is loaded where it is used: an 80-bit value kept in a local is
 // spilled by 80-bit stores and loads, the slowest moves of the x87 unit.
-inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& self,
-                                   const LinkArrays& arrays, std::int32_t i, int j) {
+inline bool linkedEntry(const wchar_t* exportName, const RComposant& self, const LinkArrays& arrays,
+                        std::int32_t i, int j, const Extended*& entry) {
     // An offset beyond 2^30 cannot name an element of any host array.
     const double& offset = self.RDonne[j];
     if (!isBelow2To30(offset)) {
         if (exportName != nullptr) {
             reportBadLink(exportName, L"linked element of", i);
         }
-        return nullptr;
+        return false;
     }
     // Rounded by the x87 unit whole or not: for a whole number that gives
     // the number itself, and one fistp is cheaper here than decoding the bits.
@@ -75,26 +75,28 @@ inline const Extended* linkedEntry(const wchar_t* exportName, const RComposant& 
         if (exportName != nullptr) {
             reportBadLink(exportName, L"linked element", static_cast<long long>(i) + n);
         }
-        return nullptr;
+        return false;
     }
     std::int16_t indice = arrays.r[position].Indice;
     if (indice < 0) {
-        return &kZeroVoltage;
+        entry = &kZeroVoltage;
+        return true;
     }
     if (static_cast<std::uint32_t>(indice) >= arrays.vmCount) {
         if (exportName != nullptr) {
             reportBadLink(exportName, L"Vm", indice);
         }
-        return nullptr;
+        return false;
     }
-    return arrays.vm + indice;
+    entry = arrays.vm + indice;
+    return true;
 }
 
-// V of link j, the value of linkedEntry; false where that gives nullptr.
+// V of link j, the value of linkedEntry; false where that fails.
 inline bool linkedVoltage(const wchar_t* exportName, const RComposant& self,
                           const LinkArrays& arrays, std::int32_t i, int j, long double& v) {
-    const Extended* entry = linkedEntry(exportName, self, arrays, i, j);
-    if (entry == nullptr) {
+    const Extended* entry = nullptr;
+    if (!linkedEntry(exportName, self, arrays, i, j, entry)) {
         return false;
     }
     v = entry->load();

@@ -98,7 +98,8 @@ template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
     t.own = static_cast<std::uint32_t>(c.i1) < links.vmCount ? links.vm + c.i1 : nullptr;
     t.current = array(c.Ai).at(c.i1);
     std::uint16_t op = c.operation();
-    bool needsVoltage = op == kOpVoltage || op == kOpCurrent;
+    // In place only operations 1 and 2 are evaluated.
+    bool needsVoltage = M == Mode::InPlace || op == kOpVoltage || op == kOpCurrent;
     // Looked up only where used: only those operations and elements read them.
     t.voltage = needsVoltage ? array(c.Vi).at(c.i1) : nullptr;
     t.previous = t.drainCurrent ? nullptr : array(c.Par).at(c.i1);
@@ -106,18 +107,21 @@ template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
         (!t.drainCurrent && t.previous == nullptr)) {
         return badCall<M>(L"own entry", c.i1);
     }
-    if (c.iq == nullptr || (op == kOpCommit && c.Ok == nullptr)) {
+    if (c.iq == nullptr || (M == Mode::Guarded && op == kOpCommit && c.Ok == nullptr)) {
         return badCall<M>(L"missing result", c.i1);
     }
     // One after the other, each failing on its own.
-    t.v[1] = linkedEntry(reportAs, *t.element, links, c.i, 1);
-    t.v[2] = t.v[1] != nullptr ? linkedEntry(reportAs, *t.element, links, c.i, 2) : nullptr;
-    t.v[3] = t.v[2] != nullptr ? linkedEntry(reportAs, *t.element, links, c.i, 3) : nullptr;
-    if (t.v[3] == nullptr) {
+    const RComposant& e = *t.element;
+    if (!linkedEntry(reportAs, e, links, c.i, 1, t.v[1]) ||
+        !linkedEntry(reportAs, e, links, c.i, 2, t.v[2]) ||
+        !linkedEntry(reportAs, e, links, c.i, 3, t.v[3])) {
         return false;
     }
-    t.v[4] = t.drainCurrent ? &kZeroVoltage : linkedEntry(reportAs, *t.element, links, c.i, 4);
-    return t.v[4] != nullptr;
+    if (t.drainCurrent) {
+        t.v[4] = &kZeroVoltage;
+        return true;
+    }
+    return linkedEntry(reportAs, e, links, c.i, 4, t.v[4]);
 }
 
 // The zero checks, in their order.
