@@ -366,13 +366,14 @@ bool passesScreens(const CalCompoArguments& c, const Target& t) {
     using namespace screening;
     const double* p = t.p;
     bool passes = isFinite(p[slot::Scatter]) && isModerate(*t.v[1]) && isModerate(*t.v[2]) &&
-                  isModerate(*t.v[3]) && isModerate(*t.own);
+                  isModerate(*t.v[3]);
     if (t.drainCurrent) {
+        // Its own voltage is only copied, by its bytes.
         return passes && isFinite(p[slot::Vx]);
     }
     // The kind is compared as a double; the link offsets were screened by
     // their bits (element_links.h).
-    return passes && isFinite(t.element->RDonne[0]) && isModerate(*t.v[4]) &&
+    return passes && isFinite(t.element->RDonne[0]) && isModerate(*t.own) && isModerate(*t.v[4]) &&
            isModerate(*t.previous) && isUsableDivisor(c.T.value);
 }
 

@@ -58,11 +58,16 @@ class BothControlWords : public ExpandedTransistor {
     void setVm(int e, const Extended& v) { circuit.Vm()[e] = v; }
 
   protected:
-    Outcome evaluate(std::uint16_t controlWord, std::uint16_t op, int e, const Extended& T) {
+    // Element e with its own entry at i1 (e unless given).
+    Outcome evaluate(std::uint16_t controlWord, std::uint16_t op, int e, const Extended& T,
+                     int i1 = -1) {
+        if (i1 < 0) {
+            i1 = e;
+        }
         host.clear();
         const Extended sentinel = Extended::of(-77.0L);
-        circuit.Ai()[e] = sentinel;
-        circuit.Vi()[e] = sentinel;
+        circuit.Ai()[i1] = sentinel;
+        circuit.Vi()[i1] = sentinel;
         Outcome out{};
         out.iq = sentinel;
         out.ok = -1;
@@ -75,7 +80,7 @@ class BothControlWords : public ExpandedTransistor {
         asm volatile("fnstcw %0" : "=m"(before));
         out.failed =
             calCompoExport()(op, circuit.A(), circuit.R(), 9, table->ref(), e, circuit.Ai().ref(),
-                             circuit.Vi().ref(), &out.iq, circuit.Vm().ref(), e,
+                             circuit.Vi().ref(), &out.iq, circuit.Vm().ref(), i1,
                              circuit.Par().ref(), circuit.Par2().ref(), 0, 25, timeStep, 0, nullptr,
                              0, nullptr, &out.ok, nullptr, 0) &
             0xFF;
@@ -84,8 +89,8 @@ class BothControlWords : public ExpandedTransistor {
         asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
         out.trapping = status & ~before & 0x3F;
         EXPECT_EQ(out.controlAfter, before) << "the caller's control word comes back";
-        out.ai = circuit.Ai()[e];
-        out.vi = circuit.Vi()[e];
+        out.ai = circuit.Ai()[i1];
+        out.vi = circuit.Vi()[i1];
         out.texts = host.texts();
         return out;
     }
@@ -198,6 +203,31 @@ TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
                     EXPECT_EQ(o->texts, guarded.texts);
                 }
             }
+        }
+    }
+}
+
+// The drain current's own voltage is only handed back, never computed
+// with: a signalling NaN there (its own entry apart from its links) neither
+// traps nor changes the current.
+TEST_F(BothControlWords, ADrainCurrentsOwnVoltageIsOnlyCopied) {
+    expand(nChannelModel());
+    bias(0.5, 3, 0.7, 0.2);
+    temperature(25);
+    const int own = kGateBulk; // an entry no link of the drain current reads
+    setVm(own, kSignallingNaN80);
+    Extended T = Extended::of(1e-3L);
+    for (std::uint16_t op : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "operation " << op);
+        Outcome first = evaluate(kPascalHost, op, kDrainCurrent, T, own);
+        Outcome host = evaluate(kPascalHost, op, kDrainCurrent, T, own);
+        Outcome guarded = evaluate(kDoublePrecision, op, kDrainCurrent, T, own);
+        for (const Outcome* o : {&first, &host}) {
+            EXPECT_EQ(o->trapping, 0);
+            EXPECT_EQ(o->failed, 0);
+            EXPECT_TRUE(sameBits(o->iq, guarded.iq));
+            EXPECT_TRUE(sameBits(o->ai, guarded.ai));
+            EXPECT_TRUE(sameBits(o->vi, kSignallingNaN80));
         }
     }
 }
