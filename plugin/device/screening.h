@@ -14,6 +14,7 @@
 
 #include "host_records.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -56,8 +57,10 @@ inline std::uint32_t exponentAndIntegerBit(const Extended& e) {
 inline bool isModerate(const Extended& e) {
     std::uint32_t bits = exponentAndIntegerBit(e);
     // 0: exponent 0 without the integer bit; otherwise odd (the integer bit)
-    // with an exponent from 1 (bits 3) up to the limit.
-    return bits == 0 || ((bits & 1u) != 0 && bits - 3u < 2u * kVoltageExponentLimit - 3u);
+    // with an exponent from 1 (bits 3) up to the limit. Rotated right by one
+    // bit, bits - 3 is below the limit less 1 exactly for those odd ones
+    // (an even one turns into a number above 2^31).
+    return bits == 0 || std::rotr(bits - 3u, 1) < kVoltageExponentLimit - 1u;
 }
 
 // A time step that may divide: finite, a normal number with its integer
