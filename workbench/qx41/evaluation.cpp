@@ -61,17 +61,29 @@ bool evaluateElement(const CalCompoArguments& a) {
     default:
         return false;
     }
+    // Each checked where it is found: a failure writes nothing.
     const RComposant* r = HostArray<RComposant>::fromRef(a.R).at(a.i);
-    Extended* v = HostArray<Extended>::fromRef(a.Vm).at(a.i1);
-    Extended* ai = HostArray<Extended>::fromRef(a.Ai).at(a.i1);
-    Extended* vi = op == 5 ? nullptr : HostArray<Extended>::fromRef(a.Vi).at(a.i1);
-    if (r == nullptr || r->RComposant != kBasicElementKind || v == nullptr || ai == nullptr ||
-        a.iq == nullptr || (op != 5 && vi == nullptr) || (op == 5 && a.Ok == nullptr)) {
+    if (r == nullptr || r->RComposant != kBasicElementKind) {
         return true;
     }
-    const long double voltage = v->load();
+    const Extended* v = HostArray<Extended>::fromRef(a.Vm).at(a.i1);
+    Extended* ai = HostArray<Extended>::fromRef(a.Ai).at(a.i1);
+    if (v == nullptr || ai == nullptr || a.iq == nullptr) {
+        return true;
+    }
+    Extended* vi = nullptr;
+    if (op == 5) {
+        if (a.Ok == nullptr) {
+            return true;
+        }
+    } else {
+        vi = HostArray<Extended>::fromRef(a.Vi).at(a.i1);
+        if (vi == nullptr) {
+            return true;
+        }
+    }
     long double current = 0;
-    if (!elementCurrent(*r, voltage, current)) {
+    if (!elementCurrent(*r, v->load(), current)) {
         return true;
     }
     ai->store(current);
