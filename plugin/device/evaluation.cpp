@@ -264,8 +264,9 @@ bool drainCurrent(const Target& t, long double& iq) {
     if (!passesZeroChecks(t.p, kDrainCurrentChecks)) {
         return false;
     }
-    Result r = throughStore(
-        t, [](const auto& v, const Target& t, Status& s) { return drainCurrentOf(v, t, s); });
+    Result r = throughStore(t, [](const auto& v, const Target& target, Status& s) {
+        return drainCurrentOf(v, target, s);
+    });
     iq = r.value;
     return reported(r.status, L"except", 35);
 }
@@ -274,8 +275,9 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
     if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
         return false;
     }
-    Result r = throughStore(
-        t, [](const auto& v, const Target& t, Status& s) { return capacitanceOf(v, t, s); });
+    Result r = throughStore(t, [](const auto& v, const Target& target, Status& s) {
+        return capacitanceOf(v, target, s);
+    });
     if (!reported(r.status, nullptr, 0)) {
         return false;
     }
