@@ -50,10 +50,10 @@ bool split(long double x, ValueIndex n, double& high, double& low) {
     return back == x && (hasLowPart(n) || low == 0);
 }
 
-bool splitsExactly(const long double (&x)[ValueCount]) {
+// Every value split into `parts`; false when one does not split exactly.
+bool splitsExactly(const long double (&x)[ValueCount], Value (&parts)[ValueCount]) {
     for (int n = 0; n < ValueCount; ++n) {
-        double high, low;
-        if (!split(x[n], static_cast<ValueIndex>(n), high, low)) {
+        if (!split(x[n], static_cast<ValueIndex>(n), parts[n].high, parts[n].low)) {
             return false;
         }
     }
@@ -64,12 +64,10 @@ void writeDouble(double& to, double x) {
     asm volatile("fstpl %0" : "=m"(to) : "t"(x) : "st", "memory");
 }
 
-void fill(Value* values, const long double (&x)[ValueCount]) {
+void fill(Value* values, const Value (&parts)[ValueCount]) {
     for (int n = 0; n < ValueCount; ++n) {
-        double high, low;
-        split(x[n], static_cast<ValueIndex>(n), high, low);
-        writeDouble(values[n].high, high);
-        writeDouble(values[n].low, low);
+        writeDouble(values[n].high, parts[n].high);
+        writeDouble(values[n].low, parts[n].low);
     }
 }
 
@@ -81,7 +79,7 @@ void fill(FreshValue* values, const long double (&x)[ValueCount]) {
 
 // Keeps the state unless another thread is writing the entry.
 void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState& s,
-          const long double (&x)[ValueCount]) {
+          const Value (&parts)[ValueCount]) {
     std::uint32_t before = e.sequence.load(std::memory_order_relaxed);
     if ((before & 1) != 0 ||
         !e.sequence.compare_exchange_strong(before, before + 1, std::memory_order_acquire,
@@ -93,7 +91,7 @@ void keep(Entry& e, const double* p, const Extended& celsius, const ThermalState
         e.key[w].store(keyWord(p, celsius, w), std::memory_order_relaxed);
     }
     e.failure.store(static_cast<std::uint32_t>(s.relations.failure), std::memory_order_relaxed);
-    fill(e.values, x);
+    fill(e.values, parts);
     std::uint32_t after = before + 2 == 0 ? 2 : before + 2; // never back to "empty"
     e.sequence.store(after, std::memory_order_release);
 }
@@ -127,7 +125,8 @@ void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     valuesOf(s, x);
     fill(fresh.values, x);
     fresh.failure = s.relations.failure;
-    if (!isTame(s) || !hasNonzeroSlots(p) || !splitsExactly(x)) {
+    Value parts[ValueCount];
+    if (!isTame(s) || !hasNonzeroSlots(p) || !splitsExactly(x, parts)) {
         return; // computed afresh at every use
     }
     unsigned place = placeOf(p, celsius);
@@ -136,7 +135,7 @@ void computeAndKeep(const double* p, const Extended& celsius, Fresh& fresh) {
     // The less used of the two places gives way.
     bool firstLessUsed = first.sequence.load(std::memory_order_relaxed) <=
                          second.sequence.load(std::memory_order_relaxed);
-    keep(firstLessUsed ? first : second, p, celsius, s, x);
+    keep(firstLessUsed ? first : second, p, celsius, s, parts);
 }
 
 } // namespace thermal
