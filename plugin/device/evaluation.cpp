@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace tarvex::device {
 
@@ -67,12 +69,10 @@ template <Mode M> bool badCall(const wchar_t* what, long long index) {
     return false;
 }
 
-// Finds every entry the operation needs.
-template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
-    constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
-    // R and Vm with their counts read once, for the element, its own entry
-    // and its links.
-    const LinkArrays links(array(c.R), array(c.Vm));
+// The element, its transistor's block and device temperature, and whether
+// it is the drain-current element.
+template <Mode M>
+bool resolveDevice(const CalCompoArguments& c, const LinkArrays& links, Target& t) {
     if (static_cast<std::uint32_t>(c.i) >= links.rCount) {
         return badCall<M>(L"element", c.i);
     }
@@ -95,6 +95,12 @@ template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
     }
     // By its bits: +0 and -0 are the drain-current kind, a NaN is not.
     t.drainCurrent = !screening::isNonzero(t.element->RDonne[0]);
+    return true;
+}
+
+// The element's own entries and the place of the result.
+template <Mode M>
+bool resolveOwnEntries(const CalCompoArguments& c, const LinkArrays& links, Target& t) {
     t.own = static_cast<std::uint32_t>(c.i1) < links.vmCount ? links.vm + c.i1 : nullptr;
     t.current = array(c.Ai).at(c.i1);
     std::uint16_t op = c.operation();
@@ -110,18 +116,30 @@ template <Mode M> bool resolve(const CalCompoArguments& c, Target& t) {
     if (c.iq == nullptr || (M == Mode::Guarded && op == kOpCommit && c.Ok == nullptr)) {
         return badCall<M>(L"missing result", c.i1);
     }
-    // One after the other, each failing on its own.
-    const RComposant& e = *t.element;
-    if (!linkedEntry(reportAs, e, links, c.i, 1, t.v[1]) ||
-        !linkedEntry(reportAs, e, links, c.i, 2, t.v[2]) ||
-        !linkedEntry(reportAs, e, links, c.i, 3, t.v[3])) {
-        return false;
-    }
-    if (t.drainCurrent) {
+    return true;
+}
+
+// The entry of link j, or kZeroVoltage for V4 of the drain-current element,
+// which has no such link.
+template <Mode M>
+bool resolveLink(const CalCompoArguments& c, const LinkArrays& links, Target& t, int j) {
+    constexpr const wchar_t* reportAs = M == Mode::Guarded ? kExport : nullptr;
+    if (j == 4 && t.drainCurrent) {
         t.v[4] = &kZeroVoltage;
         return true;
     }
-    return linkedEntry(reportAs, e, links, c.i, 4, t.v[4]);
+    return linkedEntry(reportAs, *t.element, links, c.i, j, t.v[j]);
+}
+
+// Finds every entry the operation needs; R and Vm with their counts read
+// once, for the element, its own entry and its links. The links one after
+// the other, each failing on its own.
+bool resolve(const CalCompoArguments& c, Target& t) {
+    constexpr Mode M = Mode::Guarded;
+    const LinkArrays links(array(c.R), array(c.Vm));
+    return resolveDevice<M>(c, links, t) && resolveOwnEntries<M>(c, links, t) &&
+           resolveLink<M>(c, links, t, 1) && resolveLink<M>(c, links, t, 2) &&
+           resolveLink<M>(c, links, t, 3) && resolveLink<M>(c, links, t, 4);
 }
 
 // The zero checks, in their order.
@@ -195,16 +213,12 @@ bool reported(const Status& status, const wchar_t* noCurrent, int noCurrentError
     return false;
 }
 
-// The drain current by the state (0 unless `status` stays Done). Inline in
-// each way that evaluates: called, it would take the target and return the
-// status through memory, at every evaluation.
+// The drain current at threshold vt by the state (0 unless `status` stays
+// Done). Inline in each way that evaluates: called, it would take the
+// target and return the status through memory, at every evaluation.
 template <typename View>
-[[gnu::always_inline]] inline long double drainCurrentOf(const View& v, const Target& t,
-                                                         Status& status) {
-    long double vt;
-    if (!thresholdFrom(v, t, vt, status)) {
-        return 0;
-    }
+[[gnu::always_inline]] inline long double drainCurrentAt(const View& v, const Target& t,
+                                                         long double vt, Status& status) {
     long double v2 = t.v[2]->load();
     if (vt > v2) {
         return 0; // cut off (Vt = V2 conducts)
@@ -218,6 +232,16 @@ template <typename View>
         status.outcome = Outcome::NoCurrent;
     }
     return iq;
+}
+
+template <typename View>
+[[gnu::always_inline]] inline long double drainCurrentOf(const View& v, const Target& t,
+                                                         Status& status) {
+    long double vt;
+    if (!thresholdFrom(v, t, vt, status)) {
+        return 0;
+    }
+    return drainCurrentAt(v, t, vt, status);
 }
 
 // The bias read from the linked voltages and the kept state where the
@@ -234,7 +258,15 @@ template <typename View> struct LinkedBias {
     long double ut() const { return state[thermal::Ut]; }
 };
 
-// The capacitance of the element's kind by the state; inline, as above.
+// The capacitance of the element's kind at threshold vt by the state;
+// inline, as above.
+template <typename View>
+[[gnu::always_inline]] inline long double capacitanceAt(const View& v, const Target& t,
+                                                        long double vt) {
+    LinkedBias<View> bias{t.v[2]->load() - vt, t, v};
+    return gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
+}
+
 template <typename View>
 [[gnu::always_inline]] inline long double capacitanceOf(const View& v, const Target& t,
                                                         Status& status) {
@@ -242,8 +274,7 @@ template <typename View>
     if (!thresholdFrom(v, t, vt, status)) {
         return 0;
     }
-    LinkedBias<View> bias{t.v[2]->load() - vt, t, v};
-    return gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
+    return capacitanceAt(v, t, vt);
 }
 
 // The drain current or the capacitance through the store, for the guarded way.
@@ -292,23 +323,33 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
     return true;
 }
 
+// The ten bytes by two 4-byte moves and a 2-byte one, where the compiler
+// might otherwise take a string move, which is slow to start.
+inline void copyBits(Extended& to, const Extended& from) {
+    std::uint32_t low;
+    std::uint32_t middle;
+    std::uint16_t top;
+    std::memcpy(&low, from.bytes, sizeof low);
+    std::memcpy(&middle, from.bytes + 4, sizeof middle);
+    std::memcpy(&top, from.bytes + 8, sizeof top);
+    std::memcpy(to.bytes, &low, sizeof low);
+    std::memcpy(to.bytes + 4, &middle, sizeof middle);
+    std::memcpy(to.bytes + 8, &top, sizeof top);
+}
+
 // Operations 1 and 2 hand back the voltage or the current.
 // The voltage, and the current once stored, are copied by their bytes: an
 // x87 load and store would give the same bits through the unit's slowest
 // moves.
 void commitVoltageOrCurrent(const CalCompoArguments& c, const Target& t, long double iq) {
     t.current->store(iq);
-    *t.voltage = *t.own;
-    if (c.operation() == kOpVoltage) {
-        *c.iq = *t.own;
-    } else {
-        *c.iq = *t.current;
-    }
+    copyBits(*t.voltage, *t.own);
+    copyBits(*c.iq, c.operation() == kOpVoltage ? *t.own : *t.current);
 }
 
 bool evaluateAndCommit(const CalCompoArguments& c) {
     Target t; // filled by resolve
-    if (!resolve<Mode::Guarded>(c, t)) {
+    if (!resolve(c, t)) {
         return true;
     }
     long double iq = 0;
@@ -346,32 +387,32 @@ constexpr bool isVouchedFor(int slotNumber) {
     return false;
 }
 
-template <std::size_t Count>
-bool allNonzeroBeyondKept(const double* p, const ZeroCheck (&checks)[Count]) {
-    bool nonzero = true;
-    for (const ZeroCheck& check : checks) {
-        if (!isVouchedFor(check.slot)) {
-            nonzero &= screening::isNonzero(p[check.slot]);
-        }
+// Folded at compile time to the tests of the slots not vouched for.
+template <const auto& Checks> bool allNonzeroBeyondKept(const double* p) {
+    return [p]<std::size_t... n>(std::index_sequence<n...>) {
+        return ((isVouchedFor(Checks[n].slot) || screening::isNonzero(p[Checks[n].slot])) & ...);
     }
-    return nonzero;
+    (std::make_index_sequence<std::size(Checks)>{});
 }
 
 bool passesZeroChecksQuietly(const Target& t) {
-    return t.drainCurrent ? allNonzeroBeyondKept(t.p, kDrainCurrentChecks)
-                          : allNonzeroBeyondKept(t.p, kCapacitanceChecks);
+    return t.drainCurrent ? allNonzeroBeyondKept<kDrainCurrentChecks>(t.p)
+                          : allNonzeroBeyondKept<kCapacitanceChecks>(t.p);
 }
 
 // The slots of the block, the voltages and the time step the evaluation of
-// this element loads, by their bits (screening.h).
+// this element loads, by their bits (screening.h): first what the threshold
+// loads, then the rest.
+bool passesThresholdScreens(const Target& t) {
+    return screening::isFinite(t.p[slot::Scatter]) && screening::isModerate(*t.v[3]);
+}
+
 bool passesScreens(const CalCompoArguments& c, const Target& t) {
     using namespace screening;
-    const double* p = t.p;
-    bool passes = isFinite(p[slot::Scatter]) && isModerate(*t.v[1]) && isModerate(*t.v[2]) &&
-                  isModerate(*t.v[3]);
+    bool passes = isModerate(*t.v[1]) && isModerate(*t.v[2]);
     if (t.drainCurrent) {
         // Its own voltage is only copied, by its bytes.
-        return passes && isFinite(p[slot::Vx]);
+        return passes && isFinite(t.p[slot::Vx]);
     }
     // The kind is compared as a double; the link offsets were screened by
     // their bits (element_links.h).
@@ -382,10 +423,16 @@ bool passesScreens(const CalCompoArguments& c, const Target& t) {
 // Under a control word that lets failures trap, only inputs that pass the
 // screens; under one that masks them, any (whatever fails is not finite in
 // the end, and declines).
+//
+// The threshold comes first, from the fewest entries: its square root takes
+// longer than anything else of the evaluation, and is under way while the
+// rest is found and screened.
 bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
-    Target t; // filled by resolve
-    if (!resolve<Mode::InPlace>(c, t) || !passesZeroChecksQuietly(t) ||
-        (trapsOnFailures && !passesScreens(c, t))) {
+    constexpr Mode M = Mode::InPlace;
+    const LinkArrays links(array(c.R), array(c.Vm));
+    Target t; // filled as resolved
+    if (!resolveDevice<M>(c, links, t) || !resolveLink<M>(c, links, t, 3) ||
+        (trapsOnFailures && !passesThresholdScreens(t))) {
         return false;
     }
     // Only a kept state: computing one takes library functions, which run
@@ -396,8 +443,17 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
         return false;
     }
     Status status;
+    long double vt;
+    if (!thresholdFrom(view, t, vt, status)) {
+        return false;
+    }
+    if (!resolveOwnEntries<M>(c, links, t) || !resolveLink<M>(c, links, t, 1) ||
+        !resolveLink<M>(c, links, t, 2) || !resolveLink<M>(c, links, t, 4) ||
+        !passesZeroChecksQuietly(t) || (trapsOnFailures && !passesScreens(c, t))) {
+        return false;
+    }
     long double value =
-        t.drainCurrent ? drainCurrentOf(view, t, status) : capacitanceOf(view, t, status);
+        t.drainCurrent ? drainCurrentAt(view, t, vt, status) : capacitanceAt(view, t, vt);
     if (!thermal::endRead(reading) || status.outcome != Outcome::Done) {
         return false;
     }
