@@ -86,6 +86,9 @@ class BothControlWords : public ExpandedTransistor {
             0xFF;
         std::uint16_t status = 0;
         asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(out.controlAfter), "=m"(status));
+        std::uint16_t environment[14] = {}; // 32-bit protected-mode layout: tag word at 8
+        asm volatile("fnstenv %0\n\tfldcw %1" : "=m"(environment) : "m"(out.controlAfter));
+        EXPECT_EQ(environment[4], 0xFFFF) << "the x87 stack is left empty";
         asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
         out.trapping = status & ~before & 0x3F;
         EXPECT_EQ(out.controlAfter, before) << "the caller's control word comes back";
@@ -142,6 +145,12 @@ const HostileCase kCases[] = {
      [](auto&, Circuit& c, Extended&) {
          for (int e : {kDrainCurrent, kGateDrain, kGateSource, kGateBulk}) {
              c.element(e).RDonne[2] = kSignallingNaN;
+         }
+     }},
+    {"a link to an element beyond R, found after the threshold's",
+     [](auto&, Circuit& c, Extended&) {
+         for (int e : {kDrainCurrent, kGateDrain, kGateSource, kGateBulk}) {
+             c.element(e).RDonne[1] = 1000;
          }
      }},
     {"a link offset of 2^40",
