@@ -165,7 +165,9 @@ struct alignas(16) Entry {
     std::atomic<std::uint32_t> sequence{0};
     std::atomic<std::uint32_t> failure{0};
     Value values[ValueCount] = {};
+    std::uint8_t padding[16] = {}; // 256 bytes: an entry's address is a shift, not a product
 };
+static_assert(sizeof(Entry) == 256);
 static_assert(offsetof(Entry, key) == 0 && sizeof(std::atomic<std::uint32_t>) == 4);
 static_assert(alignof(Entry) == 16 && sizeof(Entry) % 16 == 0); // pcmpeqd reads the key in place
 
@@ -179,14 +181,15 @@ extern Entry entries[kEntries];
 extern const bool cpuHasSse2;
 
 // From the words that differ most between blocks and temperatures: the
-// temperature and the upper halves of channel, Na, Cox, Nox and Ni.
+// temperature and the upper halves of channel, Na, Cox, Nox and Ni. Pairs
+// joined by xor and the pairs by addition, which the compiler cannot
+// regroup into one chain: the evaluation waits for the entry's address.
 inline unsigned placeOf(const double* p, const Extended& celsius) {
-    std::uint32_t h = keyWord(p, celsius, kTemperatureWord) ^
-                      keyWord(p, celsius, kTemperatureWord + 1) ^
-                      keyWord(p, celsius, kTemperatureWord + 2) ^ keyWord(p, celsius, 1) ^
-                      keyWord(p, celsius, 3) ^ keyWord(p, celsius, 13) ^ keyWord(p, celsius, 19) ^
-                      keyWord(p, celsius, 21);
-    return ((h * 0x9E3779B1u) >> 27) & (kEntries - 1);
+    auto word = [&](int w) { return keyWord(p, celsius, w); };
+    std::uint32_t temperature = (word(kTemperatureWord) ^ word(kTemperatureWord + 1)) +
+                                (word(kTemperatureWord + 2) ^ word(1));
+    std::uint32_t slots = (word(3) ^ word(13)) + (word(19) ^ word(21));
+    return ((temperature ^ slots) * 0x9E3779B1u) >> 27 & (kEntries - 1);
 }
 
 // The sequence of a stable entry that has held a state; false otherwise.
@@ -280,25 +283,30 @@ struct Reading {
 
 // Finds the entry that holds exactly these inputs; false when none does.
 // BySse2 only where cpuHasSse2.
+template <bool BySse2>
+inline bool beginReadAt(const Entry& e, const double* p, const Extended& celsius, Reading& reading,
+                        View& view) {
+    bool held;
+    if constexpr (BySse2) {
+        held = holdsBySse2(e, p, celsius, reading.sequence);
+    } else {
+        held = holds(e, p, celsius, reading.sequence);
+    }
+    if (!held) {
+        return false;
+    }
+    reading.entry = &e;
+    view = View(e.values, static_cast<RelationFailure>(e.failure.load(std::memory_order_relaxed)));
+    return true;
+}
+
+// Finds the entry that holds exactly these inputs; false when none does.
+// BySse2 only where cpuHasSse2.
 template <bool BySse2 = false>
 inline bool beginRead(const double* p, const Extended& celsius, Reading& reading, View& view) {
     unsigned place = placeOf(p, celsius);
-    for (unsigned candidate : {place, place ^ 1}) {
-        const Entry& e = entries[candidate];
-        bool held;
-        if constexpr (BySse2) {
-            held = holdsBySse2(e, p, celsius, reading.sequence);
-        } else {
-            held = holds(e, p, celsius, reading.sequence);
-        }
-        if (held) {
-            reading.entry = &e;
-            view = View(e.values,
-                        static_cast<RelationFailure>(e.failure.load(std::memory_order_relaxed)));
-            return true;
-        }
-    }
-    return false;
+    return beginReadAt<BySse2>(entries[place], p, celsius, reading, view) ||
+           beginReadAt<BySse2>(entries[place ^ 1], p, celsius, reading, view);
 }
 
 // Whether the entry stayed as it was since beginRead.
