@@ -424,15 +424,16 @@ bool passesScreens(const CalCompoArguments& c, const Target& t) {
 // screens; under one that masks them, any (whatever fails is not finite in
 // the end, and declines).
 //
-// The threshold comes first, from the fewest entries: its square root takes
-// longer than anything else of the evaluation, and is under way while the
-// rest is found and screened.
+// The threshold comes early: its square root takes longer than anything
+// else of the evaluation, and is under way while the links are found and
+// the inputs screened. The own entries are found before it, in the time the
+// processor waits for the threshold's inputs anyway.
 bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     constexpr Mode M = Mode::InPlace;
     const LinkArrays links(array(c.R), array(c.Vm));
     Target t; // filled as resolved
     if (!resolveDevice<M>(c, links, t) || !resolveLink<M>(c, links, t, 3) ||
-        (trapsOnFailures && !passesThresholdScreens(t))) {
+        (trapsOnFailures && !passesThresholdScreens(t)) || !resolveOwnEntries<M>(c, links, t)) {
         return false;
     }
     // Only a kept state: computing one takes library functions, which run
@@ -447,9 +448,9 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     if (!thresholdFrom(view, t, vt, status)) {
         return false;
     }
-    if (!resolveOwnEntries<M>(c, links, t) || !resolveLink<M>(c, links, t, 1) ||
-        !resolveLink<M>(c, links, t, 2) || !resolveLink<M>(c, links, t, 4) ||
-        !passesZeroChecksQuietly(t) || (trapsOnFailures && !passesScreens(c, t))) {
+    if (!resolveLink<M>(c, links, t, 1) || !resolveLink<M>(c, links, t, 2) ||
+        !resolveLink<M>(c, links, t, 4) || !passesZeroChecksQuietly(t) ||
+        (trapsOnFailures && !passesScreens(c, t))) {
         return false;
     }
     long double value =
