@@ -185,15 +185,18 @@ template <typename View> struct KeptRelations {
 };
 
 // The threshold at V3 from the state; false when the relations failed or
-// give no finite threshold.
+// give no finite threshold. `testFinite` is false only where every result is
+// finite: in place, under a control word that traps on every failure, with
+// inputs that passed the screens (screening::trapsOnEveryFailure).
 template <typename View>
-bool thresholdFrom(const View& v, const Target& t, long double& vt, Status& status) {
+bool thresholdFrom(const View& v, const Target& t, long double& vt, Status& status,
+                   bool testFinite = true) {
     if (v.failure() != RelationFailure::None) {
         status = {Outcome::Relations, v.failure()};
         return false;
     }
     vt = threshold(KeptRelations<View>{v}, t.v[3]->load(), t.p[slot::Scatter]);
-    if (!isFinite80(vt)) {
+    if (testFinite && !isFinite80(vt)) {
         status = {Outcome::Relations, RelationFailure::NotFinite};
         return false;
     }
@@ -218,7 +221,8 @@ bool reported(const Status& status, const wchar_t* noCurrent, int noCurrentError
 // target and return the status through memory, at every evaluation.
 template <typename View>
 [[gnu::always_inline]] inline long double drainCurrentAt(const View& v, const Target& t,
-                                                         long double vt, Status& status) {
+                                                         long double vt, Status& status,
+                                                         bool testFinite = true) {
     long double v2 = t.v[2]->load();
     if (vt > v2) {
         return 0; // cut off (Vt = V2 conducts)
@@ -228,7 +232,7 @@ template <typename View>
     // Every overflow or invalid operation of these steps ends in an
     // infinity or a NaN here (the operands are finite doubles or 80-bit
     // voltages).
-    if (!isFinite80(iq)) {
+    if (testFinite && !isFinite80(iq)) {
         status.outcome = Outcome::NoCurrent;
     }
     return iq;
@@ -428,12 +432,14 @@ bool passesScreens(const CalCompoArguments& c, const Target& t) {
 // else of the evaluation, and is under way while the links are found and
 // the inputs screened. The own entries are found before it, in the time the
 // processor waits for the threshold's inputs anyway.
-bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
+bool evaluatesInPlace(const CalCompoArguments& c, std::uint16_t callerControlWord) {
     constexpr Mode M = Mode::InPlace;
+    const bool screened = screening::trapsOnFailures(callerControlWord);
+    const bool testFinite = !screening::trapsOnEveryFailure(callerControlWord);
     const LinkArrays links(array(c.R), array(c.Vm));
     Target t; // filled as resolved
     if (!resolveDevice<M>(c, links, t) || !resolveLink<M>(c, links, t, 3) ||
-        (trapsOnFailures && !passesThresholdScreens(t)) || !resolveOwnEntries<M>(c, links, t)) {
+        (screened && !passesThresholdScreens(t)) || !resolveOwnEntries<M>(c, links, t)) {
         return false;
     }
     // Only a kept state: computing one takes library functions, which run
@@ -445,16 +451,16 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     }
     Status status;
     long double vt;
-    if (!thresholdFrom(view, t, vt, status)) {
+    if (!thresholdFrom(view, t, vt, status, testFinite)) {
         return false;
     }
     if (!resolveLink<M>(c, links, t, 1) || !resolveLink<M>(c, links, t, 2) ||
         !resolveLink<M>(c, links, t, 4) || !passesZeroChecksQuietly(t) ||
-        (trapsOnFailures && !passesScreens(c, t))) {
+        (screened && !passesScreens(c, t))) {
         return false;
     }
-    long double value =
-        t.drainCurrent ? drainCurrentAt(view, t, vt, status) : capacitanceAt(view, t, vt);
+    long double value = t.drainCurrent ? drainCurrentAt(view, t, vt, status, testFinite)
+                                       : capacitanceAt(view, t, vt);
     if (!thermal::endRead(reading) || status.outcome != Outcome::Done) {
         return false;
     }
@@ -462,7 +468,7 @@ bool evaluatesInPlace(const CalCompoArguments& c, bool trapsOnFailures) {
     long double iq = value;
     if (!t.drainCurrent) {
         iq = currentThrough(t, value, c.T.value.load());
-        if (!isFinite80(iq)) {
+        if (testFinite && !isFinite80(iq)) {
             return false;
         }
     }
@@ -501,7 +507,7 @@ bool CalCompoInPlace(const CalCompoArguments& c, std::uint16_t callerControlWord
     case kOpVoltage:
     case kOpCurrent:
         if (!screening::controlWordSuits(callerControlWord) ||
-            !evaluatesInPlace(c, screening::trapsOnFailures(callerControlWord))) {
+            !evaluatesInPlace(c, callerControlWord)) {
             return false;
         }
         evaluationState.langCode = low16(c.NumLg);

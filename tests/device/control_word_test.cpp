@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint16_t kPascalHost = 0x1332;
 constexpr std::uint16_t kAllMasked = 0x037F;       // a C host's: nothing traps, nothing screened
+constexpr std::uint16_t kOverflowMasked = 0x133A;  // screened, and the results tested
 constexpr std::uint16_t kDoublePrecision = 0x027F; // 53-bit precision, all masked
 
 Extended extendedOf(std::uint16_t signExponent, std::uint64_t mantissa) {
@@ -202,8 +203,9 @@ TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
                 Outcome first = evaluate(kPascalHost, op, e, T);
                 Outcome host = evaluate(kPascalHost, op, e, T);
                 Outcome masked = evaluate(kAllMasked, op, e, T);
+                Outcome mixed = evaluate(kOverflowMasked, op, e, T);
                 Outcome guarded = evaluate(kDoublePrecision, op, e, T);
-                for (const Outcome* o : {&first, &host, &masked}) {
+                for (const Outcome* o : {&first, &host, &masked, &mixed}) {
                     EXPECT_EQ(o->trapping, 0) << "a flag the host unmasks is left set";
                     EXPECT_EQ(o->failed, guarded.failed);
                     EXPECT_TRUE(sameBits(o->iq, guarded.iq));
