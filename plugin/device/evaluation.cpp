@@ -186,8 +186,7 @@ template <typename View> struct KeptRelations {
 
 // The threshold at V3 from the state; false when the relations failed or
 // give no finite threshold. `testFinite` is false only where every result is
-// finite: in place, under a control word that traps on every failure, with
-// inputs that passed the screens (screening::trapsOnEveryFailure).
+// finite: in place, with inputs that passed the screens.
 template <typename View>
 bool thresholdFrom(const View& v, const Target& t, long double& vt, Status& status,
                    bool testFinite = true) {
@@ -424,22 +423,21 @@ bool passesScreens(const CalCompoArguments& c, const Target& t) {
            isModerate(*t.previous) && isUsableDivisor(c.T.value);
 }
 
-// Under a control word that lets failures trap, only inputs that pass the
-// screens; under one that masks them, any (whatever fails is not finite in
-// the end, and declines).
+// Only inputs that pass the screens, whatever the caller's control word
+// masks: from those no operation fails, so none traps, and every result is
+// finite without a test (screening.h).
 //
 // The threshold comes early: its square root takes longer than anything
 // else of the evaluation, and is under way while the links are found and
 // the inputs screened. The own entries are found before it, in the time the
 // processor waits for the threshold's inputs anyway.
-bool evaluatesInPlace(const CalCompoArguments& c, std::uint16_t callerControlWord) {
+bool evaluatesInPlace(const CalCompoArguments& c) {
     constexpr Mode M = Mode::InPlace;
-    const bool screened = screening::trapsOnFailures(callerControlWord);
-    const bool testFinite = !screening::trapsOnEveryFailure(callerControlWord);
+    constexpr bool kTestFinite = false;
     const LinkArrays links(array(c.R), array(c.Vm));
     Target t; // filled as resolved
     if (!resolveDevice<M>(c, links, t) || !resolveLink<M>(c, links, t, 3) ||
-        (screened && !passesThresholdScreens(t)) || !resolveOwnEntries<M>(c, links, t)) {
+        !passesThresholdScreens(t) || !resolveOwnEntries<M>(c, links, t)) {
         return false;
     }
     // Only a kept state: computing one takes library functions, which run
@@ -451,26 +449,18 @@ bool evaluatesInPlace(const CalCompoArguments& c, std::uint16_t callerControlWor
     }
     Status status;
     long double vt;
-    if (!thresholdFrom(view, t, vt, status, testFinite)) {
+    if (!thresholdFrom(view, t, vt, status, kTestFinite)) {
         return false;
     }
     if (!resolveLink<M>(c, links, t, 1) || !resolveLink<M>(c, links, t, 2) ||
-        !resolveLink<M>(c, links, t, 4) || !passesZeroChecksQuietly(t) ||
-        (screened && !passesScreens(c, t))) {
+        !resolveLink<M>(c, links, t, 4) || !passesZeroChecksQuietly(t) || !passesScreens(c, t)) {
         return false;
     }
-    long double value = t.drainCurrent ? drainCurrentAt(view, t, vt, status, testFinite)
-                                       : capacitanceAt(view, t, vt);
-    if (!thermal::endRead(reading) || status.outcome != Outcome::Done) {
+    long double iq = t.drainCurrent
+                         ? drainCurrentAt(view, t, vt, status, kTestFinite)
+                         : currentThrough(t, capacitanceAt(view, t, vt), c.T.value.load());
+    if (!thermal::endRead(reading)) {
         return false;
-    }
-    // A drain current that is not finite was declined above.
-    long double iq = value;
-    if (!t.drainCurrent) {
-        iq = currentThrough(t, value, c.T.value.load());
-        if (testFinite && !isFinite80(iq)) {
-            return false;
-        }
     }
     commitVoltageOrCurrent(c, t, iq);
     return true;
@@ -506,8 +496,7 @@ bool CalCompoInPlace(const CalCompoArguments& c, std::uint16_t callerControlWord
     switch (c.operation()) {
     case kOpVoltage:
     case kOpCurrent:
-        if (!screening::controlWordSuits(callerControlWord) ||
-            !evaluatesInPlace(c, callerControlWord)) {
+        if (!screening::controlWordSuits(callerControlWord) || !evaluatesInPlace(c)) {
             return false;
         }
         evaluationState.langCode = low16(c.NumLg);

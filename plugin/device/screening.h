@@ -9,7 +9,8 @@
 // The bounds are generous for any circuit and leave every product, quotient
 // and root of the evaluation far inside the 80-bit range (about 2^16383):
 // voltages below 2^64, kept relations below 2^1000, the bulk potential and
-// the time step at least 2^-1000, doubles finite.
+// the time step at least 2^-1000, doubles finite. So from inputs that pass,
+// every result is finite under any control word, and is not tested again.
 #pragma once
 
 #include "host_records.h"
@@ -29,23 +30,6 @@ constexpr std::uint16_t kInPlaceControl = 0x0332;
 
 inline bool controlWordSuits(std::uint16_t controlWord) {
     return (controlWord & kInPlaceControlMask) == kInPlaceControl;
-}
-
-constexpr std::uint16_t kFailureMasks = 0x000D; // invalid operation, division by zero, overflow
-
-// Whether the control word lets invalid operations, divisions by zero or
-// overflows trap (bits 0, 2, 3 clear). When it masks them too, nothing can
-// trap and the bits are those of the guarded way whatever the inputs: the
-// screens below are not needed.
-inline bool trapsOnFailures(std::uint16_t controlWord) {
-    return (controlWord & kFailureMasks) != kFailureMasks;
-}
-
-// Whether it lets all three trap, as a Pascal-family host's does. From
-// inputs that pass the screens every result is then finite: an infinity or
-// a NaN from finite operands comes only with one of those exceptions.
-inline bool trapsOnEveryFailure(std::uint16_t controlWord) {
-    return (controlWord & kFailureMasks) == 0;
 }
 
 constexpr std::uint32_t kExtendedBias = 0x3FFF;
