@@ -22,8 +22,7 @@ bool CalCompo(const CalCompoArguments& call);
 // boundary guard, when that gives the same bits as the guarded way and can
 // raise no exception the caller unmasks: operations 1 and 2 of a resolved
 // element whose relations are kept (found by SSE2, so only on processors
-// that have it) and, when the caller's word lets
-// failures trap, whose inputs pass the screens (screening.h); and the
+// that have it) and whose inputs pass the screens (screening.h); and the
 // operations without arithmetic. True when it was done
 // (CalCompo would then have returned false); false when nothing was
 // touched and the call must go the guarded way.

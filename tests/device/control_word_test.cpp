@@ -13,8 +13,8 @@ using namespace device_test;
 namespace {
 
 constexpr std::uint16_t kPascalHost = 0x1332;
-constexpr std::uint16_t kAllMasked = 0x037F;       // a C host's: nothing traps, nothing screened
-constexpr std::uint16_t kOverflowMasked = 0x133A;  // screened, and the results tested
+constexpr std::uint16_t kAllMasked = 0x037F;       // a C host's: nothing traps
+constexpr std::uint16_t kOverflowMasked = 0x133A;  // some failures trap, others not
 constexpr std::uint16_t kDoublePrecision = 0x027F; // 53-bit precision, all masked
 
 Extended extendedOf(std::uint16_t signExponent, std::uint64_t mantissa) {
