@@ -237,16 +237,6 @@ template <typename View>
     return iq;
 }
 
-template <typename View>
-[[gnu::always_inline]] inline long double drainCurrentOf(const View& v, const Target& t,
-                                                         Status& status) {
-    long double vt;
-    if (!thresholdFrom(v, t, vt, status)) {
-        return 0;
-    }
-    return drainCurrentAt(v, t, vt, status);
-}
-
 // The bias read from the linked voltages and the kept state where the
 // table uses each value: as values, five 80-bit numbers would not all fit
 // the x87 stack and two would be spilled by the unit's slowest moves.
@@ -270,21 +260,15 @@ template <typename View>
     return gateCapacitance(capacitanceKind(t.element->RDonne[0]), v[thermal::C0], bias, 0);
 }
 
-template <typename View>
-[[gnu::always_inline]] inline long double capacitanceOf(const View& v, const Target& t,
-                                                        Status& status) {
-    long double vt;
-    if (!thresholdFrom(v, t, vt, status)) {
-        return 0;
-    }
-    return capacitanceAt(v, t, vt);
-}
-
-// The drain current or the capacitance through the store, for the guarded way.
-template <typename Computation> Result throughStore(const Target& t, Computation computation) {
+// The drain current or the capacitance through the store, for the guarded
+// way: `at(view, vt, status)` computes it from the threshold.
+template <typename At> Result throughStore(const Target& t, At at) {
     return withThermalState(t.p, *t.temperature, [&](const auto& v) {
         Result r{0, {}};
-        r.value = computation(v, t, r.status);
+        long double vt;
+        if (thresholdFrom(v, t, vt, r.status)) {
+            r.value = at(v, vt, r.status);
+        }
         return r;
     });
 }
@@ -298,9 +282,8 @@ bool drainCurrent(const Target& t, long double& iq) {
     if (!passesZeroChecks(t.p, kDrainCurrentChecks)) {
         return false;
     }
-    Result r = throughStore(t, [](const auto& v, const Target& target, Status& s) {
-        return drainCurrentOf(v, target, s);
-    });
+    Result r = throughStore(
+        t, [&t](const auto& v, long double vt, Status& s) { return drainCurrentAt(v, t, vt, s); });
     iq = r.value;
     return reported(r.status, L"except", 35);
 }
@@ -309,9 +292,8 @@ bool capacitanceCurrent(const Target& t, const Extended& T, long double& iq) {
     if (!passesZeroChecks(t.p, kCapacitanceChecks)) {
         return false;
     }
-    Result r = throughStore(t, [](const auto& v, const Target& target, Status& s) {
-        return capacitanceOf(v, target, s);
-    });
+    Result r = throughStore(
+        t, [&t](const auto& v, long double vt, Status&) { return capacitanceAt(v, t, vt); });
     if (!reported(r.status, nullptr, 0)) {
         return false;
     }
