@@ -281,8 +281,7 @@ struct Reading {
     std::uint32_t sequence = 0;
 };
 
-// Finds the entry that holds exactly these inputs; false when none does.
-// BySse2 only where cpuHasSse2.
+// Opens a read of entry e when it holds exactly these inputs.
 template <bool BySse2>
 inline bool beginReadAt(const Entry& e, const double* p, const Extended& celsius, Reading& reading,
                         View& view) {
