@@ -42,7 +42,7 @@ PluginState& evaluationState = state();
 constexpr int kLinkCount = 4;
 
 // What one evaluation reads and writes, every entry checked to exist.
-// Filled by resolve() at every call, so no default values.
+// Filled as it is resolved at every call, so no default values.
 struct Target {
     const RComposant* element;
     const AComposant* component;
