@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "console.h"
 #include "device_relations.h"
+#include "options.h"
 #include "parameter_block.h"
 #include "plot.h"
 #include "plugin_calls.h"
@@ -27,6 +28,9 @@ namespace {
 namespace slot = tarvex::device::slot;
 
 constexpr int kDrainSteps = 517;
+constexpr int kMaxDrainSteps = 100000;
+constexpr const wchar_t* kUsage =
+    L"usage: tarvexhost trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice]";
 constexpr int kGateSteps = 20;
 constexpr double kTraceTemperature = 25; // degrees C, the tracer's default
 constexpr double kFallbackVoltage = 5;   // V, for a model without voltage limit
@@ -120,21 +124,26 @@ std::wstring fixed(double v, int decimals) {
 } // namespace
 
 int traceModel(Session& session, const Arguments& args) {
-    std::wstring model, folder = L"out";
-    bool timing = false, spice = false;
+    ParsedOptions parsed;
+    if (!commandArguments(
+            L"trace", args,
+            {{L"--out", true}, {L"--steps", true}, {L"--timing", false}, {L"--spice", false}}, 0, 1,
+            kUsage, parsed)) {
+        return 2;
+    }
+    std::wstring model = parsed.positional.empty() ? L"" : parsed.positional[0];
+    const std::wstring folder = parsed.has(L"--out") ? parsed.value(L"--out") : L"out";
+    const bool timing = parsed.has(L"--timing"), spice = parsed.has(L"--spice");
     int drainSteps = kDrainSteps;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == L"--out" && k + 1 < args.size()) {
-            folder = args[++k];
-        } else if (args[k] == L"--steps" && k + 1 < args.size()) {
-            drainSteps = std::max(1, _wtoi(args[++k].c_str()));
-        } else if (args[k] == L"--timing") {
-            timing = true;
-        } else if (args[k] == L"--spice") {
-            spice = true;
-        } else if (model.empty()) {
-            model = args[k];
+    if (parsed.has(L"--steps")) {
+        auto steps = wholeNumber(parsed.value(L"--steps"), 1, kMaxDrainSteps);
+        if (!steps) {
+            printErrorLine(L"host: trace: --steps takes a whole number from 1 to " +
+                           std::to_wstring(kMaxDrainSteps) + L", not " + parsed.value(L"--steps"));
+            printErrorLine(kUsage);
+            return 2;
         }
+        drainSteps = *steps;
     }
     auto names = catalogueNames(session);
     if (names.empty()) {
