@@ -24,7 +24,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {L"trace", L"trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice]   Id(Vds) family",
+    {L"trace",
+     L"trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice] [--transfer [--vds V,...]]"
+     L"   Id(Vds) family, or Id(Vgs) and gm",
      &host::traceModel},
     {L"list", L"list                 identity of the plugin and the models of DBMos.xml",
      &host::listModels},
