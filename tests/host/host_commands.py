@@ -7,9 +7,11 @@ and their transconductance."""
 import csv
 import os
 import xml.etree.ElementTree as ET
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from wine_process import run_wine  # noqa: E402
 
 BAD_NETLISTS = [
     # (netlist, expected message after "FILE:")
@@ -23,9 +25,7 @@ BAD_NETLISTS = [
 
 
 def host(exe, *args, cwd=None):
-    env = dict(os.environ, WINEDEBUG="-all")
-    return subprocess.run(["wine", exe, *args], env=env, capture_output=True, text=True,
-                          timeout=300, cwd=cwd)
+    return run_wine(exe, *args, cwd=cwd)
 
 
 def check_bad_netlists(exe, folder):

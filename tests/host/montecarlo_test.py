@@ -16,9 +16,11 @@ with 10 % on every tolerance of both transistors:
 import csv
 import math
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from wine_process import run_wine  # noqa: E402
 
 RUNS = 400
 DELTA = 1e-8  # false-failure probability allowed to each check
@@ -26,9 +28,7 @@ TOLERANCE = 0.10
 
 
 def host(exe, *args):
-    env = dict(os.environ, WINEDEBUG="-all")
-    return subprocess.run(["wine", exe, *args], env=env, capture_output=True, text=True,
-                          timeout=600)
+    return run_wine(exe, *args, timeout=600)
 
 
 def bernstein_bound(n, variance, b):

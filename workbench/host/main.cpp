@@ -3,6 +3,7 @@
 // host does, so a plugin that forgets to guard its arithmetic shows it here.
 #include "commands.h"
 #include "console.h"
+#include "exit_status.h"
 #include "session.h"
 
 #include <windows.h>
@@ -60,9 +61,7 @@ int usage() {
     return 2;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
+int runCommand(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
     _setmode(_fileno(stdout), _O_BINARY); // UTF-8 as written, no CR added
     _setmode(_fileno(stderr), _O_BINARY);
@@ -86,4 +85,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     host::printErrorLine(L"host: unknown command " + name);
     return usage();
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    return host::recordExitStatus(runCommand(argc, argv));
 }
