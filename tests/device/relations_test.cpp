@@ -1,6 +1,6 @@
 // The device relations linked directly: both precision profiles against
 // values worked out independently (reference_values.py), their failures,
-// and the per-thread cache giving exactly what a fresh computation gives.
+// and the cache, shared by all threads, giving exactly what a fresh computation gives.
 #include "device/fast_path/temperature_cache.h"
 #include "device_relations.h"
 #include "element_links.h"
