@@ -135,4 +135,24 @@ TEST(ParameterSetUp, ScatterNumbersLieInTheUnitInterval) {
     }
 }
 
+// The clock ticks slower than set-ups follow each other: sources seeded
+// from one reading must still draw numbers of their own.
+TEST(ParameterSetUp, SetUpsWithinOneClockTickScatterApart) {
+    const AComposant& c = withTolerances(L"10");
+    std::vector<std::vector<double>> blocks;
+    for (int k = 0; k < 4; ++k) {
+        blocks.push_back(freshBlock());
+        ScatterSource random = ScatterSource::fromClockReading(0x123456789ABCull);
+        ASSERT_TRUE(setUpParameterBlock(blocks.back().data(), c, false, random));
+    }
+    for (int s : {3, 5, 17, 23, 50}) {
+        for (std::size_t a = 0; a < blocks.size(); ++a) {
+            for (std::size_t b = a + 1; b < blocks.size(); ++b) {
+                EXPECT_NE(blocks[a][s], blocks[b][s])
+                    << "slot " << s << ", set-ups " << a << "/" << b;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -71,6 +71,27 @@ TEST_F(Tolerance, FactorsLieInTheirRange) {
     }
 }
 
+// Two transistors set up one right after the other, as a host expands a
+// circuit: each draws factors of its own.
+TEST_F(DevicePlugin, TransistorsSetUpInTurnScatterApart) {
+    Circuit pair(2, 18);
+    for (int run = 0; run < 200; ++run) {
+        for (int k = 0; k < 2; ++k) {
+            pair.placeTransistor(k, nChannelModel());
+            for (int field = 1; field <= 5; ++field) {
+                pair.setTolerance(k, field, L"10");
+            }
+        }
+        std::uint16_t cursor = 0, counter = 0;
+        ASSERT_TRUE(initParCompo(pair, 0, cursor, counter));
+        cursor = static_cast<std::uint16_t>(cursor + 1);
+        ASSERT_TRUE(initParCompo(pair, 1, cursor, counter));
+        for (int s : {3, 5, 17, 23, 50}) {
+            ASSERT_NE(pair.block(0)[s], pair.block(1)[s]) << "slot " << s << ", run " << run;
+        }
+    }
+}
+
 TEST_F(Tolerance, EachFieldScattersItsOwnSlot) {
     const std::vector<double> m = nChannelModel();
     for (int k = 0; k < 4; ++k) {

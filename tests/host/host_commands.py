@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """The workbench host as a user runs it: `run` refuses bad netlists with a
-message naming the file and line and a non-zero exit, and `trace` writes the
-Id(Vds) family (518 drain points for each of 21 gate voltages) as CSV and PNG."""
+message naming the file and line and a non-zero exit, `trace` writes the
+Id(Vds) family (518 drain points for each of 21 gate voltages) as CSV and PNG
+with the limits each point exceeds, and `trace --transfer` the Id(Vgs) curves
+and their transconductance."""
 import csv
 import os
-import subprocess
+import xml.etree.ElementTree as ET
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from wine_process import run_wine  # noqa: E402
 
 BAD_NETLISTS = [
     # (netlist, expected message after "FILE:")
@@ -20,9 +25,7 @@ BAD_NETLISTS = [
 
 
 def host(exe, *args, cwd=None):
-    env = dict(os.environ, WINEDEBUG="-all")
-    return subprocess.run(["wine", exe, *args], env=env, capture_output=True, text=True,
-                          timeout=300, cwd=cwd)
+    return run_wine(exe, *args, cwd=cwd)
 
 
 def check_bad_netlists(exe, folder):
@@ -47,7 +50,7 @@ def check_trace(exe, folder):
     failures = []
     with open(os.path.join(folder, "trace.csv"), newline="") as f:
         rows = list(csv.reader(f))
-    if rows[0] != ["Vds", "Vgs", "Id"]:
+    if rows[0] != ["Vds", "Vgs", "Id", "limit"]:
         failures.append(f"CSV header {rows[0]}")
     gates = sorted({row[1] for row in rows[1:]}, key=float)
     if len(gates) != 21 or len(rows) - 1 != 21 * 518:
@@ -64,6 +67,95 @@ def check_trace(exe, folder):
     summary = [line for line in result.stdout.splitlines() if line.startswith("  Vgs=")]
     if len(summary) != 21:
         failures.append(f"{len(summary)} summary lines, not 21")
+    return failures + check_limit_column(rows, first_model_limits())
+
+
+def first_model_limits():
+    """Current, drain-voltage, power and gate limits of the database's first model."""
+    model = ET.parse("DBMos.xml").getroot().find("model")
+    fields = {int(f.get("n")): float(f.text) for f in model.findall("field")}
+    return [fields.get(n, 0.0) for n in (12, 13, 14, 25)]
+
+
+def expected_limit(vds, vgs, i, limits):
+    current, voltage, power, gate = limits
+    names = []
+    if power and abs(vds * i) > power:
+        names.append("power")
+    if current and abs(i) > current:
+        names.append("current")
+    if (voltage and abs(vds) > voltage) or (gate and abs(vgs) > gate):
+        names.append("voltage")
+    return "+".join(names)
+
+
+def check_limit_column(rows, limits):
+    header = rows[0]
+    at = {name: header.index(name) for name in header}
+    vds, vgs = header[0], header[1]
+    seen = set()
+    for row in rows[1:]:
+        want = expected_limit(float(row[at[vds]]), float(row[at[vgs]]), float(row[at["Id"]]),
+                              limits)
+        if row[at["limit"]] != want:
+            return [f"{vds}={row[0]} {vgs}={row[1]}: limit '{row[at['limit']]}', not '{want}'"]
+        seen.add(want)
+    if not {"", "power", "power+current"} <= seen:
+        return [f"the limits seen are only {sorted(seen)}"]
+    return []
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.reader(f))
+
+
+def check_transfer(exe, folder):
+    failures = []
+    trace = read_csv(os.path.join(folder, "trace.csv"))
+    gates = sorted({float(row[1]) for row in trace[1:]})
+    result = host(exe, "trace", "--transfer", "--out", folder)
+    if result.returncode != 0:
+        return [f"trace --transfer failed: {result.stdout}{result.stderr}"]
+    rows = read_csv(os.path.join(folder, "transfer.csv"))
+    if rows[0] != ["Vds", "Vgs", "Id", "gm", "limit"]:
+        return [f"transfer CSV header {rows[0]}"]
+    limits = first_model_limits()
+    drains = sorted({float(row[0]) for row in rows[1:]})
+    want = [f * limits[1] for f in (0.1, 0.25, 0.5, 0.75, 1.0)]
+    if len(drains) != 5 or any(abs(a - b) > 1e-9 for a, b in zip(drains, want)):
+        failures.append(f"drain voltages {drains}, not {want}")
+    for vd in drains:
+        curve = [[float(x) for x in row[1:4]] for row in rows[1:] if float(row[0]) == vd]
+        vg = [c[0] for c in curve]
+        if len(curve) != 518 or abs(vg[0] - gates[0]) > 1e-9 or abs(vg[-1] - gates[-1]) > 1e-6:
+            failures.append(f"Vds={vd}: {len(curve)} points from {vg[0]} to {vg[-1]} V, not 518 "
+                            f"over the family's gate range {gates[0]} to {gates[-1]} V")
+            continue
+        # The transconductance integrates back to the current's rise.
+        rise = sum((b[0] - a[0]) * (a[2] + b[2]) / 2 for a, b in zip(curve, curve[1:]))
+        if abs(rise - (curve[-1][1] - curve[0][1])) > 0.01 * abs(curve[-1][1]):
+            failures.append(f"Vds={vd}: gm integrates to {rise} A, Id rises by "
+                            f"{curve[-1][1] - curve[0][1]} A")
+    # At the full drain voltage the top of the transfer curve is the family's last point.
+    family_top = float(trace[-1][2])
+    transfer_top = float(rows[-1][2])
+    if abs(family_top - transfer_top) > 1e-6 * abs(family_top):
+        failures.append(f"Id at the top gate and drain voltages: {transfer_top} A in the transfer "
+                        f"curves, {family_top} A in the family")
+    failures += check_limit_column(rows, limits)
+
+    result = host(exe, "trace", "TVP10", "--transfer", "--vds", "1,2.5", "--out", folder)
+    rows = read_csv(os.path.join(folder, "transfer.csv"))
+    if result.returncode != 0 or rows[0][:3] != ["Vsd", "Vsg", "Id"]:
+        failures.append(f"P-channel transfer: exit {result.returncode}, header {rows[0]}")
+    elif sorted({float(row[0]) for row in rows[1:]}) != [1.0, 2.5]:
+        failures.append("--vds 1,2.5 did not give the curves at 1 and 2.5 V")
+    elif float(rows[-1][2]) <= 0:
+        failures.append("P-channel drain current not counted out of the drain")
+    bad = host(exe, "trace", "--transfer", "--vds", "1,x")
+    if bad.returncode == 0 or "--vds 1,x" not in bad.stderr:
+        failures.append(f"--vds 1,x: exit {bad.returncode}, {bad.stderr!r}")
     return failures
 
 
@@ -71,9 +163,10 @@ def main():
     exe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         failures = check_bad_netlists(exe, folder) + check_trace(exe, folder)
+        failures += check_transfer(exe, folder)
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + 1
+    checks = len(BAD_NETLISTS) + 2
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0

@@ -16,6 +16,17 @@ std::wstring programFolder() {
     return full.substr(0, full.find_last_of(L"\\/"));
 }
 
+// The folder of the bundled database as the test run gives it (its own copy,
+// so that a user's edits to the host's database cannot change the result),
+// taken before any fixture points the variable elsewhere; else the
+// program's folder.
+std::wstring bundledFolderAtStart() {
+    wchar_t value[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"TARVEX_DB_DIR", value, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : programFolder();
+}
+const std::wstring kBundledFolder = bundledFolderAtStart();
+
 bool contains(const std::wstring& text, const wchar_t* part) {
     return text.find(part) != std::wstring::npos;
 }
@@ -24,8 +35,8 @@ class BundledDbTest : public KolvarTest {
   protected:
     void SetUp() override {
         KolvarTest::SetUp();
-        // Read in place, from the program's own folder.
-        ::SetEnvironmentVariableW(L"TARVEX_DB_DIR", nullptr);
+        // Read in place.
+        ::SetEnvironmentVariableW(L"TARVEX_DB_DIR", kBundledFolder.c_str());
     }
 };
 
@@ -66,7 +77,7 @@ TEST_F(BundledDbTest, HasCompleteRecordsOfEveryKind) {
 }
 
 TEST_F(BundledDbTest, SavingItUnchangedGivesTheSameBytes) {
-    const std::wstring bundled = programFolder() + L"\\" + kDbName;
+    const std::wstring bundled = kBundledFolder + L"\\" + kDbName;
     ASSERT_TRUE(::CopyFileW(bundled.c_str(), dbPath().c_str(), TRUE));
     const std::string original = readDb();
     ::SetEnvironmentVariableW(L"TARVEX_DB_DIR", folder().c_str());

@@ -8,15 +8,17 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from wine_process import run_wine  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELATIVE = 1e-6
 ABSOLUTE = 1e-9
 
 
 def run_host(host, *args):
-    env = dict(os.environ, TARVEX_DB_DIR=HERE, WINEDEBUG="-all")
-    result = subprocess.run(["wine", host, *args], env=env, capture_output=True, text=True,
-                            timeout=300)
+    env = dict(os.environ, TARVEX_DB_DIR=HERE)
+    result = run_wine(host, *args, env=env)
     if result.returncode != 0:
         raise RuntimeError(f"host {' '.join(args)} failed:\n{result.stdout}{result.stderr}")
     return result.stdout

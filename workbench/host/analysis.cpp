@@ -119,10 +119,15 @@ bool writeCsv(const std::wstring& path, const Table& table) {
     for (std::size_t k = 0; k < table.columns.size(); ++k) {
         text += (k ? L"," : L"") + table.columns[k];
     }
-    text += L"\n";
-    for (const auto& row : table.rows) {
+    const bool notes = !table.noteColumn.empty();
+    text += notes ? L"," + table.noteColumn + L"\n" : L"\n";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
         for (std::size_t k = 0; k < row.size(); ++k) {
             text += (k ? L"," : L"") + number(row[k]);
+        }
+        if (notes) {
+            text += L"," + (r < table.notes.size() ? table.notes[r] : std::wstring());
         }
         text += L"\n";
     }
