@@ -199,7 +199,7 @@ TEST_F(BothControlWords, HostileInputsGiveTheSameBitsWithoutATrap) {
         for (int e : {kDrainCurrent, kGateDrain, kGateSource, kGateBulk}) {
             for (std::uint16_t op : {1, 2}) {
                 SCOPED_TRACE(testing::Message() << "element " << e << ", operation " << op);
-                // Twice under the host's word: the second finds the relations kept.
+                // Twice under the host's word: the second finds the state cached.
                 Outcome first = evaluate(kPascalHost, op, e, T);
                 Outcome host = evaluate(kPascalHost, op, e, T);
                 Outcome masked = evaluate(kAllMasked, op, e, T);
@@ -243,10 +243,9 @@ TEST_F(BothControlWords, ADrainCurrentsOwnVoltageIsOnlyCopied) {
     }
 }
 
-// Each input the relations are kept for, rewritten by the host after an
-// evaluation kept them: the evaluation in place must not take the kept
-// state for the new inputs (the guarded way looks the store up word by
-// word, the way in place by 16 bytes at a time).
+// Each input the temperature state is cached for, rewritten by the host
+// after an evaluation cached it: the unguarded evaluation must not take the
+// cached state for the new inputs.
 struct KeyRewrite {
     const char* what;
     int slot; // -1: the device temperature
@@ -269,7 +268,7 @@ const KeyRewrite kKeyRewrites[] = {
     {"temperature sign", -1, -25},
 };
 
-TEST_F(BothControlWords, ARewriteOfAnyKeptInputIsSeenInPlace) {
+TEST_F(BothControlWords, ARewriteOfAnyCachedInputIsSeenUnguarded) {
     for (const KeyRewrite& r : kKeyRewrites) {
         SCOPED_TRACE(r.what);
         expand(nChannelModel());
@@ -277,16 +276,16 @@ TEST_F(BothControlWords, ARewriteOfAnyKeptInputIsSeenInPlace) {
         temperature(25);
         Extended T = Extended::of(1e-3L);
         Outcome before = evaluate(kPascalHost, 2, kDrainCurrent, T);
-        before = evaluate(kPascalHost, 2, kDrainCurrent, T); // from the kept state
+        before = evaluate(kPascalHost, 2, kDrainCurrent, T); // from the cached state
         if (r.slot < 0) {
             temperature(r.value);
         } else {
             slot(r.slot) = r.value;
         }
-        Outcome inPlace = evaluate(kPascalHost, 2, kDrainCurrent, T);
+        Outcome unguarded = evaluate(kPascalHost, 2, kDrainCurrent, T);
         Outcome guarded = evaluate(kDoublePrecision, 2, kDrainCurrent, T);
-        EXPECT_FALSE(sameBits(inPlace.iq, before.iq)) << "the rewrite changes the current";
-        EXPECT_TRUE(sameBits(inPlace.iq, guarded.iq));
+        EXPECT_FALSE(sameBits(unguarded.iq, before.iq)) << "the rewrite changes the current";
+        EXPECT_TRUE(sameBits(unguarded.iq, guarded.iq));
     }
 }
 

@@ -352,7 +352,7 @@ TEST_F(Evaluate, AHostRewriteOfTheBlockIsSeenAtOnce) {
 
 TEST_F(Evaluate, TwoThreadsEvaluateAtOnce) {
     // Each thread works on a circuit of its own and runs through eight
-    // temperatures, so that the kept relations are rewritten all the time
+    // temperatures, so that the cached states are rewritten all the time
     // while the other thread reads them. Every current must be the one
     // computed beforehand by a single thread.
     Circuit other(2, 10);

@@ -1,9 +1,9 @@
 // The device relations linked directly: both precision profiles against
 // values worked out independently (reference_values.py), their failures,
-// and the per-thread cache giving exactly what a fresh computation gives.
+// and the cache, shared by all threads, giving exactly what a fresh computation gives.
+#include "device/fast_path/temperature_cache.h"
 #include "device_relations.h"
 #include "element_links.h"
-#include "thermal_state.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +130,44 @@ TEST(ThermalCache, TheTemperatureByItsBits) {
     EXPECT_TRUE(sameState(cached(p.data(), next), computeThermalState(p.data(), next)));
     EXPECT_EQ(cached(p.data(), t).tk, tk);
     EXPECT_TRUE(sameState(cached(p.data(), -0.0L), computeThermalState(p.data(), -0.0L)));
+}
+
+// The two comparisons of a key (the SSE2 one where the processor has it,
+// word by word otherwise) on an entry that holds the block's state: each
+// finds it, and each refuses it after a change of any single key bit.
+TEST(ThermalCache, BothKeyComparisonsSeeEveryBit) {
+    namespace cache = tarvex::device::cache;
+    std::vector<double> p = block();
+    Extended celsius = Extended::of(25);
+    cached(p.data(), 25); // computes and caches it
+    cache::Reading reading;
+    cache::CachedView view;
+    ASSERT_TRUE(cache::beginRead(p.data(), celsius, reading, view));
+    const cache::Entry& entry = *reading.entry;
+    ASSERT_TRUE(cache::holds(entry, p.data(), celsius));
+    ASSERT_EQ(cache::holdsBySse2(entry, p.data(), celsius), cache::cpuHasSse2 ? true : false)
+        << "an SSE2 processor is assumed by this comparison's test";
+    auto flip = [](void* bytes, int bit) {
+        static_cast<std::uint8_t*>(bytes)[bit / 8] ^= 1 << bit % 8;
+    };
+    for (int slotNumber : cache::kKeySlots) {
+        for (int bit = 0; bit < 64; ++bit) {
+            SCOPED_TRACE(testing::Message() << "slot " << slotNumber << ", bit " << bit);
+            flip(&p[static_cast<std::size_t>(slotNumber)], bit);
+            EXPECT_FALSE(cache::holds(entry, p.data(), celsius));
+            EXPECT_FALSE(cache::holdsBySse2(entry, p.data(), celsius));
+            flip(&p[static_cast<std::size_t>(slotNumber)], bit);
+        }
+    }
+    for (int bit = 0; bit < 80; ++bit) {
+        SCOPED_TRACE(testing::Message() << "temperature bit " << bit);
+        flip(celsius.bytes, bit);
+        EXPECT_FALSE(cache::holds(entry, p.data(), celsius));
+        EXPECT_FALSE(cache::holdsBySse2(entry, p.data(), celsius));
+        flip(celsius.bytes, bit);
+    }
+    EXPECT_TRUE(cache::holds(entry, p.data(), celsius));
+    EXPECT_TRUE(cache::endRead(reading));
 }
 
 TEST(ThermalCache, TwoThreadsAtOnce) {

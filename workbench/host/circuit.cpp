@@ -1,4 +1,5 @@
 #include "circuit.h"
+#include "basic_elements.h"
 #include "export_signatures.h"
 
 #include "console.h"
@@ -14,6 +15,9 @@
 namespace host {
 
 namespace {
+
+using basic_elements::code;
+using basic_elements::Type;
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
@@ -133,12 +137,12 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     lastElement_ = cursor;
     for (std::int32_t e = p.firstElement; d != nullptr && e <= p.lastElement; ++e) {
         RComposant& r = elements_[e];
-        if (d->kind == L'R' && r.RNumCompo == 2) {
+        if (d->kind == L'R' && r.RNumCompo == code(Type::resistor)) {
             r.RDonne[0] = d->value;
-        } else if (d->kind == L'V' && r.RNumCompo == 8) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::source)) {
             r.RDonne[0] = d->value;
             p.sourceElement = e;
-        } else if (d->kind == L'V' && r.RNumCompo == 2) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::resistor)) {
             r.RDonne[0] = kSourceSeriesOhms;
         }
     }
@@ -264,7 +268,7 @@ bool Circuit::numberBranches(NetlistError& error) {
     branchElement_.clear();
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         RComposant& r = elements_[e];
-        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == 0;
+        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
         bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
         gest_[e].ZeroPot = branch ? 0 : 1;
         r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);

@@ -1,16 +1,12 @@
-// Bit tests that tell, before any x87 instruction touches a value, that the
+// The bit tests of the fast path (unguarded_evaluation.h): each tells from
+// a value's bits alone, before any x87 instruction touches it, that the
 // evaluation cannot raise an invalid-operation, division-by-zero or overflow
-// exception with it. An evaluation whose inputs all pass may run under the
-// caller's control word even when that word unmasks those three (a
-// Pascal-family host's does): changing the exception masks with fldcw costs
-// far more than the whole evaluation. Inputs that fail a test go the guarded
-// way, which computes the same bits.
+// exception with it.
 //
 // The bounds are generous for any circuit and leave every product, quotient
 // and root of the evaluation far inside the 80-bit range (about 2^16383):
-// voltages below 2^64, kept relations below 2^1000, the bulk potential and
-// the time step at least 2^-1000, doubles finite. So from inputs that pass,
-// every result is finite under any control word, and is not tested again.
+// voltages below 2^64, cached relations below 2^1000, the bulk potential
+// and the time step at least 2^-1000, doubles finite.
 #pragma once
 
 #include "host_records.h"
@@ -19,17 +15,17 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tarvex::device::screening {
+namespace tarvex::device::screens {
 
-// The caller's control word suits an evaluation in place when it selects
+// The caller's control word allows an unguarded evaluation when it selects
 // 64-bit precision and rounding to nearest, as the guard does, and masks
 // the denormal, underflow and precision exceptions, which ordinary
 // arithmetic raises. Bits 8-11: precision and rounding; 1, 4, 5: masks.
-constexpr std::uint16_t kInPlaceControlMask = 0x0F32;
-constexpr std::uint16_t kInPlaceControl = 0x0332;
+constexpr std::uint16_t kUnguardedControlMask = 0x0F32;
+constexpr std::uint16_t kUnguardedControl = 0x0332;
 
-inline bool controlWordSuits(std::uint16_t controlWord) {
-    return (controlWord & kInPlaceControlMask) == kInPlaceControl;
+inline bool allowsUnguarded(std::uint16_t controlWord) {
+    return (controlWord & kUnguardedControlMask) == kUnguardedControl;
 }
 
 constexpr std::uint32_t kExtendedBias = 0x3FFF;
@@ -46,7 +42,7 @@ inline std::uint32_t exponentAndIntegerBit(const Extended& e) {
 // A finite voltage of the x87 unit's own encodings (zero, a denormal, or a
 // normal number with its integer bit) below 2^64. Pseudo-denormals and
 // unnormals, which an x87 unit refuses as operands, do not pass.
-inline bool isModerate(const Extended& e) {
+inline bool isSafeVoltage(const Extended& e) {
     std::uint32_t bits = exponentAndIntegerBit(e);
     // 0: exponent 0 without the integer bit; otherwise odd (the integer bit)
     // with an exponent from 1 (bits 3) up to the limit. Rotated right by one
@@ -58,7 +54,7 @@ inline bool isModerate(const Extended& e) {
 // A time step that may divide: finite, a normal number with its integer
 // bit, at least 2^-1000 in magnitude. Any larger one only makes the
 // quotient smaller (a DC solve passes 1e40).
-inline bool isUsableDivisor(const Extended& e) {
+inline bool isSafeTimeStep(const Extended& e) {
     constexpr std::uint32_t kInfinityExponent = 0x7FFF;
     std::uint32_t bits = exponentAndIntegerBit(e);
     return (bits & 1u) != 0 &&
@@ -87,4 +83,4 @@ inline bool isNonzero(const double& x) {
     return (lowWord(x) | (highWord(x) & 0x7FFFFFFFu)) != 0;
 }
 
-} // namespace tarvex::device::screening
+} // namespace tarvex::device::screens

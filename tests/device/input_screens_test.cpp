@@ -1,6 +1,6 @@
-// The bit screens that let an evaluation run under a host's control word,
-// at the edges of what they pass.
-#include "screening.h"
+// The bit tests that let an evaluation run under a host's control word, at
+// the edges of what they pass.
+#include "device/fast_path/input_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-using tarvex::device::screening::isModerate;
-using tarvex::device::screening::isUsableDivisor;
+using tarvex::device::screens::isSafeTimeStep;
+using tarvex::device::screens::isSafeVoltage;
 
 // An 80-bit value from its sign and exponent word and its 64-bit mantissa
 // (the integer bit on top).
@@ -27,8 +27,8 @@ constexpr std::uint16_t kNegative = 0x8000;
 struct ScreenCase {
     const char* what;
     Extended value;
-    bool moderate; // a voltage below 2^64 of the unit's own encodings
-    bool divisor;  // a time step of at least 2^-1000, finite
+    bool voltage;  // a voltage below 2^64 of the unit's own encodings
+    bool timeStep; // a time step of at least 2^-1000, finite
 };
 
 const ScreenCase kCases[] = {
@@ -54,8 +54,8 @@ const ScreenCase kCases[] = {
 TEST(Screens, PassWhatTheEvaluationCanComputeWithAndNothingElse) {
     for (const ScreenCase& c : kCases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(isModerate(c.value), c.moderate);
-        EXPECT_EQ(isUsableDivisor(c.value), c.divisor);
+        EXPECT_EQ(isSafeVoltage(c.value), c.voltage);
+        EXPECT_EQ(isSafeTimeStep(c.value), c.timeStep);
     }
 }
 
