@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reference values of the derived quantities for the texts tests.
+"""Reference values of the derived quantities for the editor and info-text tests.
 
 Worked out with mpmath at 60 digits from the exact values of the doubles the
 tests pass in, with the constants as decimal numbers (k = 1.38e-23,

@@ -11,7 +11,7 @@ roundings stay far below the tests' tolerance. The script checks that no
 32-bit rounding lies near a tie, where the plugin could round the other way.
 Inputs are the exact values of the doubles the tests write.
 
-Run: python3 tests/device/reference_values.py
+Run: python3 tests/plugin/device/reference_values.py
 """
 from mpmath import mp, mpf, log, sqrt, pi, frexp, ldexp, nint, nstr
 

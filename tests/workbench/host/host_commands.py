@@ -12,7 +12,7 @@ import xml.etree.ElementTree as ET
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from wine_process import run_wine  # noqa: E402
 
 BAD_NETLISTS = [

@@ -1,7 +1,7 @@
 // InfoCompo at the export boundary: the text of N and P models and of models
 // whose computations fail, its cut at the capacity, the database sequence,
 // and the report of each missing operation. Numbers as the stand-in math
-// library writes them ("%.6g" of the values in reference_values.py).
+// library writes them ("%.6g" of the values in tests/plugin/editor/reference_values.py).
 #include "boundary_fixture.h"
 
 namespace texts_test {
