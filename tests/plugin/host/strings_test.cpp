@@ -1,5 +1,6 @@
 // LoadLangStr over the library's string tables, linked directly so that
 // LangCode can be seen.
+#include "plugin_fixture.h"
 #include "plugin_state.h"
 #include "strings.h"
 
@@ -11,16 +12,9 @@ namespace {
 
 class LangStr : public ::testing::Test {
   protected:
-    void SetUp() override {
-        module_ = LoadLibraryExW(L"Tarvex.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(module_, nullptr);
-        tarvex::state().module = module_;
-    }
-    void TearDown() override {
-        tarvex::state().module = nullptr;
-        FreeLibrary(module_);
-    }
-    HMODULE module_ = nullptr;
+    void SetUp() override { tarvex::state().module = plugin_.module(); }
+    void TearDown() override { tarvex::state().module = nullptr; }
+    testing_support::Library plugin_{L"Tarvex.dll"};
 };
 
 TEST_F(LangStr, AnUnknownCodeBecomesEnglishAndStays) {

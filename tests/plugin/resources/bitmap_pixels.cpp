@@ -1,5 +1,7 @@
 #include "bitmap_pixels.h"
 
+#include "plugin_fixture.h"
+
 #include "win_handles.h"
 
 namespace bitmaps_test {
@@ -42,8 +44,8 @@ bool readPixels(HDC dc, HBITMAP bitmap, BitmapPixels& result) {
 } // namespace
 
 HMODULE pluginModule() {
-    static const UniqueModule module(::LoadLibraryW(L"Tarvex.dll"));
-    return module.get();
+    static const testing_support::Library plugin(L"Tarvex.dll");
+    return plugin.module();
 }
 
 std::optional<BitmapPixels> loadBitmapPixels(HMODULE module, const wchar_t* name) {

@@ -1,6 +1,6 @@
 // The thirteen string tables as the host-facing code reads them: straight from
 // the resources of the built Tarvex.dll, identifier = language code * 1000 + n.
-#include "win_handles.h"
+#include "plugin_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,11 @@ const std::set<unsigned> kEnclosedInBlanks = {124, 130, 131, 132};
 
 class StringTables : public ::testing::Test {
   protected:
-    void SetUp() override {
-        module_.reset(LoadLibraryW(L"Tarvex.dll"));
-        ASSERT_TRUE(module_);
-    }
-
     // The resource text itself: with a zero capacity LoadStringW hands back a
     // pointer into the resource and its exact length, blanks included.
     std::optional<std::wstring> text(unsigned id) const {
         const wchar_t* resource = nullptr;
-        int length = LoadStringW(module_.get(), id, reinterpret_cast<LPWSTR>(&resource), 0);
+        int length = LoadStringW(plugin_.module(), id, reinterpret_cast<LPWSTR>(&resource), 0);
         if (length <= 0 || resource == nullptr) {
             return std::nullopt;
         }
@@ -54,7 +49,7 @@ class StringTables : public ::testing::Test {
         return t.value_or(L"");
     }
 
-    UniqueModule module_;
+    testing_support::Library plugin_{L"Tarvex.dll"};
 };
 
 TEST_F(StringTables, EveryLanguageHoldsEveryStringButTwelve) {

@@ -1,48 +1,27 @@
-// Memory whose last byte is the last byte before a no-access page: a write
-// one byte too far crashes the test instead of passing unseen.
+// kolvar's buffers on the shared guarded memory: a write one byte too far
+// crashes the test instead of passing unseen.
 #pragma once
 
-#include <windows.h>
+#include "guarded_memory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace kolvar_test {
 
+// `size` bytes filled with `fill`, the last one against the guard page.
 class GuardedBytes {
   public:
-    // `size` bytes, filled with `fill`, at most one page.
-    explicit GuardedBytes(std::size_t size, std::uint8_t fill = 0xCC) : size_(size) {
-        SYSTEM_INFO info;
-        ::GetSystemInfo(&info);
-        const std::size_t page = info.dwPageSize;
-        if (size > page) {
-            throw std::length_error("guarded block larger than a page");
-        }
-        region_ = static_cast<std::uint8_t*>(
-            ::VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        if (region_ == nullptr) {
-            throw std::bad_alloc();
-        }
-        DWORD old = 0;
-        ::VirtualProtect(region_ + page, page, PAGE_NOACCESS, &old);
-        start_ = region_ + page - size;
-        std::memset(start_, fill, size);
+    explicit GuardedBytes(std::size_t size, std::uint8_t fill = 0xCC) : block_(size) {
+        std::memset(block_.data(), fill, size);
     }
-    ~GuardedBytes() { ::VirtualFree(region_, 0, MEM_RELEASE); }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-
-    std::uint8_t* data() const { return start_; }
-    std::size_t size() const { return size_; }
+    std::uint8_t* data() const { return block_.data(); }
+    std::size_t size() const { return block_.size(); }
 
   private:
-    std::uint8_t* region_ = nullptr;
-    std::uint8_t* start_ = nullptr;
-    std::size_t size_ = 0;
+    testing_support::GuardedBlock block_;
 };
 
 // The 255-byte text buffer of ReadPCharDB. It starts at an odd address
