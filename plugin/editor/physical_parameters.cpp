@@ -1,7 +1,7 @@
 #include "physical_parameters.h"
 
-#include "device_relations.h"
 #include "float_failures.h"
+#include "mos/device_relations.h"
 
 #include <cmath>
 #include <limits>
@@ -42,7 +42,7 @@ long double oxideCapacitance(long double Eox, long double d) {
     return watch.failed() ? 0 : cox;
 }
 
-DerivedQuantity zeroBiasThreshold(const PhysicalValues& v, long double ut, long double cox) {
+DerivedQuantity derivedThreshold(const PhysicalValues& v, long double ut, long double cox) {
     FloatFailureWatch watch;
     long double twoUt = fenced(2 * fenced(ut));
     long double bodyArgument = fenced(device::bodyRootArgument(kEditor, v.EpsR, v.Na));
@@ -57,10 +57,11 @@ DerivedQuantity zeroBiasThreshold(const PhysicalValues& v, long double ut, long 
     return settle(vt0, watch.failed());
 }
 
-DerivedQuantity currentFactor(const PhysicalValues& v, long double cox) {
+DerivedQuantity derivedCurrentFactor(const PhysicalValues& v, long double cox) {
     long double mu = device::mobility(kEditor, v.channel == 1, kTemperature);
     FloatFailureWatch watch;
-    long double go = fenced(fenced(v.l) / fenced(v.L) * fenced(mu) * fenced(cox));
+    long double go =
+        fenced(device::currentFactor(fenced(mu), fenced(v.l), fenced(v.L), fenced(cox)));
     return settle(go, watch.failed());
 }
 
@@ -70,8 +71,8 @@ DerivedQuantities computeDerivedQuantities(const PhysicalValues& v) {
     r.channel = v.channel;
     r.Ut = bulkPotential(v.Na, v.Ni);
     long double cox = oxideCapacitance(v.Eox, v.d);
-    r.Vt0 = zeroBiasThreshold(v, r.Ut.value, cox);
-    r.Go = currentFactor(v, cox);
+    r.Vt0 = derivedThreshold(v, r.Ut.value, cox);
+    r.Go = derivedCurrentFactor(v, cox);
     return r;
 }
 

@@ -12,8 +12,8 @@
 #include "commands.h"
 #include "console.h"
 #include "device_limits.h"
-#include "device_relations.h"
-#include "parameter_block.h"
+#include "mos/device_relations.h"
+#include "mos/model_slots.h"
 #include "plot.h"
 #include "plugin_calls.h"
 #include "trace_setup.h"
@@ -65,20 +65,18 @@ bool readVoltages(const std::wstring& text, std::vector<double>& volts) {
 // out at 298.15 K, the gate range from the gate-voltage limit, or from the
 // gate voltage at which the square law reaches the current limit.
 bool traceSetup(const double* P, TraceSetup& s) {
-    tarvex::device::DeviceModel m = tarvex::device::modelOfSlots(P);
-    using tarvex::device::Profile;
-    auto r =
-        tarvex::device::biasFreeRelations(Profile::Editor, m, tarvex::device::kRoomTemperature);
-    if (r.failure != tarvex::device::RelationFailure::None) {
+    namespace device = tarvex::device;
+    device::BiasFree r = device::roomTemperatureRelations(P);
+    if (r.failure != device::RelationFailure::None) {
         return false;
     }
-    s.nChannel = P[slot::Channel] == 1;
+    s.nChannel = P[slot::Channel] == device::kNChannel;
     s.ownBulk = P[slot::BulkTied] == 0;
     s.vt0 = static_cast<double>(r.Vt0);
+    long double mu =
+        device::mobility(device::Profile::Editor, s.nChannel, device::kRoomTemperature);
     s.go = static_cast<double>(
-        P[slot::Width] / P[slot::Length] *
-        tarvex::device::mobility(Profile::Editor, s.nChannel, tarvex::device::kRoomTemperature) *
-        m.Cox);
+        device::currentFactor(mu, P[slot::Width], P[slot::Length], P[slot::Cox]));
     double gate = 0;
     if (P[slot::GateLimit] != 0) {
         gate = P[slot::GateLimit];
