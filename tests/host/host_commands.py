@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The workbench host as a user runs it: `run` refuses bad netlists with a
-message naming the file and line and a non-zero exit, `trace` writes the
+message naming the file and line and a non-zero exit (never a crash, though
+the host traps overflow as a Pascal-built one does), every command refuses
+arguments it does not know with its usage and status 2, `trace` writes the
 Id(Vds) family (518 drain points for each of 21 gate voltages) as CSV and PNG
 with the limits each point exceeds, and `trace --transfer` the Id(Vgs) curves
 and their transconductance."""
@@ -21,25 +23,118 @@ BAD_NETLISTS = [
     ("t\nV1 1 0 5\nR1 1\n", "3: R1: expected two nodes and a value"),
     ("t\nV1 1 0 5\nR1 1 0 1k\nR2 2 3 1k\n", "4: node 2 is floating: no path to ground"),
     ("t\nV1 1 0 5\nR1 1 0 1k\n.dc V9 0 1 0.1\n", "0: .dc names V9, which is no voltage source"),
+    # Values that overflow through their scale factor: refused, no trap.
+    ("t\nV1 1 0 5\nR1 1 0 1e300t\n", '3: "1e300t" is out of range'),
+    ("t\nV1 1 0 1e305meg\nR1 1 0 1k\n", '2: "1e305meg" is out of range'),
+    ("t\n.temp 1e305meg\nV1 1 0 5\nR1 1 0 1k\n", '2: "1e305meg" is out of range'),
+    ("t\nV1 1 0 5\nR1 1 0 1k\n.dc V1 0 1e305meg 1\n", '4: "1e305meg" is out of range'),
+    ("t\nV1 1 0 5\nR1 1 0 1k\n.dc V1 -1e308 1e308 1e-300\n",
+     "4: .dc: V1 takes too many points (at most 1000000)"),
+    ("t\nV1 1 0 5\nR1 1 0 1k\n.dc V1 0 1 1e-9\n",
+     "4: .dc: V1 takes too many points (at most 1000000)"),
+    # SPICE's conventions: the title line, scale factors and nothing else.
+    ("V1 1 0 5\nX1 1 0\n", "2: unknown card X1"),
+    ("t\nV1 1 0 5\nR1 1 0 0x10\n", '3: "0x10" is not a number'),
+    ("t\nV1 1 0 5\nR1 1 0 inf\n", '3: "inf" is not a number'),
+    ("t\nV1 1 0 5\nR1 1 0 1k\n.options reltol=1e-4\n",
+     "4: .options: the host has no option reltol (it takes VNTOL and TEMP)"),
+    # Latin-1 is no UTF-8: refused, so that "n\xe9" and "n\xe8" stay two names.
+    (b"t\nV1 n\xe9 0 5\nR1 n\xe8 0 1k\n",
+     "2: byte 0xE9 in column 5 is not UTF-8 (save the netlist as UTF-8)"),
+]
+
+GOOD = "Resistor ladder test\nV1 1 0 5\nR1 1 2 1k\nR2 2 0 1k ; half\n.op\n.end\nX1 ignored\n"
+
+# (arguments, with NET for a good netlist; expected text on standard error)
+BAD_ARGUMENTS = [
+    (["run", "NET", "--outt"], "host: run: unknown option --outt"),
+    (["run", "NET", "--csv"], "host: run: option --csv needs a value"),
+    (["run", "NET", "NET2"], "host: run: unexpected argument NET2"),
+    (["run"], "host: run: no netlist given"),
+    (["run", "NET", "--csv", "NET"], "is the netlist itself"),
+    (["trace", "--steps", "abc"], "host: trace: --steps takes a whole number from 1 to"),
+    (["trace", "--steps", "0"], "host: trace: --steps takes a whole number from 1 to"),
+    (["trace", "--steps"], "host: trace: option --steps needs a value"),
+    (["trace", "--outt", "x"], "host: trace: unknown option --outt"),
+    (["list", "--all"], "host: list: unknown option --all"),
+    (["print", "x"], "host: print: unexpected argument x"),
+    (["info"], "host: info: "),
+    (["place"], "host: place: "),
 ]
 
 
-def host(exe, *args, cwd=None):
-    return run_wine(exe, *args, cwd=cwd)
+def host(exe, *args, cwd=None, env=None):
+    return run_wine(exe, *args, cwd=cwd, env=dict(os.environ, **(env or {})))
 
 
 def check_bad_netlists(exe, folder):
     failures = []
     for n, (text, expected) in enumerate(BAD_NETLISTS):
         path = os.path.join(folder, f"bad{n}.cir")
-        with open(path, "w") as f:
-            f.write(text)
+        with open(path, "wb") as f:
+            f.write(text if isinstance(text, bytes) else text.encode())
         result = host(exe, "run", path)
         message = result.stderr.replace("\r", "")
         if result.returncode == 0:
             failures.append(f"{text!r}: exit code 0")
         if f"{path}:{expected}" not in message:
             failures.append(f"{text!r}: expected '{expected}', got {message!r}")
+    return failures
+
+
+def check_bad_arguments(exe, folder):
+    net = os.path.join(folder, "good.cir")
+    with open(net, "w") as f:
+        f.write(GOOD)
+    failures = []
+    for args, expected in BAD_ARGUMENTS:
+        args = [net if a == "NET" else a for a in args]
+        result = host(exe, *args, cwd=folder)
+        message = result.stderr.replace("\r", "")
+        if result.returncode != 2:
+            failures.append(f"{args}: exit code {result.returncode}, not 2")
+        if expected not in message or "usage:" not in message:
+            failures.append(f"{args}: expected '{expected}' and the usage, got {message!r}")
+    with open(net) as f:
+        if f.read() != GOOD:
+            failures.append("the netlist was written over")
+    return failures
+
+
+def check_op_csv(exe, folder):
+    """A netlist with only .op writes its CSV too, and says where."""
+    net, out = os.path.join(folder, "op.cir"), os.path.join(folder, "op.csv")
+    with open(net, "w") as f:
+        f.write(GOOD)
+    result = host(exe, "run", net, "--csv", out)
+    if result.returncode != 0 or not os.path.exists(out):
+        return [f".op --csv: exit {result.returncode}, {result.stderr!r}"]
+    failures = []
+    with open(out, newline="") as f:
+        rows = list(csv.reader(f))
+    if rows[0] != ["v(1)", "v(2)", "i(V1)"] or len(rows) != 2:
+        failures.append(f".op CSV {rows}")
+    if f"wrote {out}" not in result.stdout:
+        failures.append(f".op --csv does not say where it wrote: {result.stdout!r}")
+    return failures
+
+
+def check_list_of_bad_database(exe, folder):
+    """`list` on a missing or malformed database fails, and says so once."""
+    failures = []
+    for name, content in (("malformed", "<x"), ("missing", None)):
+        db = os.path.join(folder, name)
+        os.makedirs(db, exist_ok=True)
+        if content is not None:
+            with open(os.path.join(db, "DBMos.xml"), "w") as f:
+                f.write(content)
+        else:
+            db = os.path.join(db, "absent")
+        result = host(exe, "list", env={"TARVEX_DB_DIR": "Z:" + db})
+        reports = result.stderr.count("database message:")
+        if result.returncode != 1 or reports != 1:
+            failures.append(f"list on a {name} database: exit {result.returncode}, "
+                            f"{reports} messages: {result.stderr!r}")
     return failures
 
 
@@ -162,11 +257,12 @@ def check_transfer(exe, folder):
 def main():
     exe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
-        failures = check_bad_netlists(exe, folder) + check_trace(exe, folder)
-        failures += check_transfer(exe, folder)
+        failures = (check_bad_netlists(exe, folder) + check_bad_arguments(exe, folder) +
+                    check_op_csv(exe, folder) + check_list_of_bad_database(exe, folder) +
+                    check_trace(exe, folder) + check_transfer(exe, folder))
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + 2
+    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + 4
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0

@@ -46,7 +46,7 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
         !circuit->numberBranches(error)) {
         return nullptr;
     }
-    circuit->fillBlock(netlist.temperature);
+    circuit->fillBlock(netlist.temperature, netlist.tolerance);
     // Looked up once: the host calls them at every point of a sweep.
     circuit->newton_ = Session::find<NewtonFn>(session.math(), "Newton");
     circuit->funcCompo_ = Session::find<FuncCompoFn>(session.math(), "FuncCompo");
@@ -373,7 +373,7 @@ bool Circuit::numberBranches(NetlistError& error) {
     return true;
 }
 
-void Circuit::fillBlock(double temperature) {
+void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
     std::int32_t branches = lastBranch_ + 1;
     branchVoltages_.resize(branches);
     previous_.resize(branches);
@@ -396,7 +396,7 @@ void Circuit::fillBlock(double temperature) {
     block_.l = nodeCount_;
     block_.JNbrComposant = static_cast<std::uint16_t>(lastElement_);
     block_.T.store(1e40L); // capacitance currents vanish: a DC solution
-    block_.VPci.store((*session_.settings())[5]);
+    block_.VPci.store(tolerance.value_or((*session_.settings())[5]));
     block_.Dxt.store(0);
     block_.VTa.store(temperature);
     block_.NumLg = session_.language();

@@ -14,6 +14,7 @@
 #include "device_limits.h"
 #include "mos/device_relations.h"
 #include "mos/model_slots.h"
+#include "options.h"
 #include "plot.h"
 #include "plugin_calls.h"
 #include "trace_setup.h"
@@ -32,6 +33,9 @@ namespace {
 namespace slot = tarvex::device::slot;
 
 constexpr double kFallbackVoltage = 5; // V, for a model without voltage limit
+constexpr int kMaxDrainSteps = 100000;
+constexpr const wchar_t* kUsage = L"usage: tarvexhost trace [MODEL] [--out DIR] [--steps N] "
+                                  L"[--timing] [--spice] [--transfer [--vds V,...]]";
 
 std::wstring fixed(double v, int decimals) {
     wchar_t text[48];
@@ -134,29 +138,38 @@ Netlist traceNetlist(const std::wstring& model, const TraceSetup& s, int drainSt
 }
 
 int traceModel(Session& session, const Arguments& args) {
-    std::wstring model, folder = L"out";
-    bool timing = false, spice = false, transfer = false;
+    ParsedOptions parsed;
+    if (!commandArguments(L"trace", args,
+                          {{L"--out", true},
+                           {L"--steps", true},
+                           {L"--timing", false},
+                           {L"--spice", false},
+                           {L"--transfer", false},
+                           {L"--vds", true}},
+                          0, 1, kUsage, parsed)) {
+        return 2;
+    }
+    std::wstring model = parsed.positional.empty() ? L"" : parsed.positional[0];
+    const std::wstring folder = parsed.has(L"--out") ? parsed.value(L"--out") : L"out";
+    const bool timing = parsed.has(L"--timing"), spice = parsed.has(L"--spice");
+    const bool transfer = parsed.has(L"--transfer");
     std::vector<double> drainVoltages;
+    if (parsed.has(L"--vds") && !readVoltages(parsed.value(L"--vds"), drainVoltages)) {
+        printErrorLine(L"host: trace: --vds " + parsed.value(L"--vds") +
+                       L": expected drain voltages as V,V,...");
+        printErrorLine(kUsage);
+        return 2;
+    }
     int drainSteps = kDrainSteps;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == L"--out" && k + 1 < args.size()) {
-            folder = args[++k];
-        } else if (args[k] == L"--steps" && k + 1 < args.size()) {
-            drainSteps = std::max(1, _wtoi(args[++k].c_str()));
-        } else if (args[k] == L"--timing") {
-            timing = true;
-        } else if (args[k] == L"--spice") {
-            spice = true;
-        } else if (args[k] == L"--transfer") {
-            transfer = true;
-        } else if (args[k] == L"--vds" && k + 1 < args.size()) {
-            if (!readVoltages(args[++k], drainVoltages)) {
-                printErrorLine(L"host: --vds " + args[k] + L": expected drain voltages as V,V,...");
-                return 2;
-            }
-        } else if (model.empty()) {
-            model = args[k];
+    if (parsed.has(L"--steps")) {
+        auto steps = wholeNumber(parsed.value(L"--steps"), 1, kMaxDrainSteps);
+        if (!steps) {
+            printErrorLine(L"host: trace: --steps takes a whole number from 1 to " +
+                           std::to_wstring(kMaxDrainSteps) + L", not " + parsed.value(L"--steps"));
+            printErrorLine(kUsage);
+            return 2;
         }
+        drainSteps = *steps;
     }
     auto names = catalogueNames(session);
     if (names.empty()) {
