@@ -2,6 +2,7 @@
 
 #include "float_failures.h"
 #include "mos/device_relations.h"
+#include "mos/model_slots.h"
 
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@ namespace tarvex {
 
 namespace {
 
+namespace slot = device::slot;
 using device::Profile;
 constexpr Profile kEditor = Profile::Editor;
 constexpr long double kTemperature = device::kRoomTemperature; // 298.15 K
@@ -96,18 +98,18 @@ PhysicalValues currentEditorValues(const EditorValueSet& set) {
 PhysicalValues recordValues(const std::vector<double>& fields) {
     auto field = [&](std::size_t k) -> long double { return k < fields.size() ? fields[k] : 0.0; };
     PhysicalValues v;
-    v.channel = roundedChannel(static_cast<double>(field(0)));
-    v.Na = field(1);
-    v.Wi = field(2);
-    v.l = field(3);
-    v.d = field(4);
-    v.L = field(5);
-    v.EpsR = field(6);
-    v.Eox = field(17);
-    v.Wm = field(19);
-    v.Xs = field(20);
-    v.Nox = field(21);
-    v.Ni = field(22);
+    v.channel = roundedChannel(static_cast<double>(field(slot::Channel)));
+    v.Na = field(slot::Na);
+    v.Wi = field(slot::Wi);
+    v.l = field(slot::Width);
+    v.d = field(slot::Thickness);
+    v.L = field(slot::Length);
+    v.EpsR = field(slot::EpsR);
+    v.Eox = field(slot::Eox);
+    v.Wm = field(slot::Wm);
+    v.Xs = field(slot::Xs);
+    v.Nox = field(slot::Nox);
+    v.Ni = field(slot::Ni);
     return v;
 }
 
