@@ -139,7 +139,7 @@ Step addTransistor(std::uint16_t& rang) {
         writeTextField(c.ADonne[f], L"0");
     }
     s.ParTest = std::make_unique<std::array<double, kParTestSlots>>();
-    c.RLgPtr = kParameterBlockBytes;
+    c.RLgPtr = device::kBlockBytes;
     c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(s.parTest()));
 
     PluginLockGuard lock;
