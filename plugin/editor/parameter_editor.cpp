@@ -7,6 +7,7 @@
 #include "model_picker.h"
 #include "par_mos.h"
 #include "strings.h"
+#include "tracer_window.h"
 
 #include <commctrl.h>
 
@@ -230,7 +231,8 @@ void TFenPMosU2::ReinitClick() {
 }
 
 void TFenPMosU2::TesterClick() {
-    // The curve tracer opens here on ParMos, NomCompo and NumEnreg.
+    // The tracer reads the values being edited from ParMos, NomCompo and NumEnreg.
+    showTracerWindow(handle());
 }
 
 void TFenPMosU2::onCommand(int id) {

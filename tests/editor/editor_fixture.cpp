@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include "basic_elements.h"
 #include "export_signatures.h"
 
 namespace editor_test {
@@ -40,6 +41,7 @@ void ToolMenuSession::SetUp() {
     table.set(0, {L"kolvar.dll", kolvar.handle(), 0});
     table.set(1, {L"zerbin.dll", zerbin.handle(), 0});
     table.set(2, {L"Tarvex.DLL", plugin.handle(), kTarvexKind});
+    table.set(3, {L"qx41.dll", qx41.handle(), kBasicElementKind});
     settings[3] = 1.0;
     settings[5] = 1e-9;
     registerPlugin(9);

@@ -18,7 +18,8 @@ namespace editor_test {
 
 using namespace testing_support;
 
-// The plugin's entry stands at 2: the help request's index.
+// The plugin's entry stands at 2: the help request's index. The basic
+// elements follow, for the curve tracer's test circuit.
 constexpr int kOwnEntry = 2;
 
 // A plain top-level window: the H a host hands DoClick.
@@ -60,7 +61,9 @@ class ToolMenuSession : public ::testing::Test {
     Library zerbin{L"zerbin.dll"};
     HostWindow host;
     OwnerWindow owner;
-    LibraryTable table{{L"kolvar.dll", 0, 0}, {L"zerbin.dll", 0, 0}, {L"Tarvex.DLL", 0, 0}};
+    Library qx41{L"qx41.dll"};
+    LibraryTable table{
+        {L"kolvar.dll", 0, 0}, {L"zerbin.dll", 0, 0}, {L"Tarvex.DLL", 0, 0}, {L"qx41.dll", 0, 0}};
     GuardedHostArray<double> settings{10};
 
   private:

@@ -43,6 +43,9 @@ constexpr long double kVt0Na80 = 1.400368476157277936081L;
 constexpr long double kVt0D30 = 0.9498333343912988608143L;
 constexpr long double kGoD30 = 0.004233882098941256384512L;
 
+// TVN10D, record 4, a depletion model, with its d slider at 30.
+constexpr long double kVt0DepletionD30 = -0.4959013121692386032271L;
+
 const wchar_t* const kTvn10Values[10] = {L"2.00e-08", L"1.00e-05", L"1.00e-04", L"3.45e-11",
                                          L"1.45e+16", L"1.79e+00", L"6.48e+00", L"1.00e+23",
                                          L"1.00e+15", L"6.48e+00"};
@@ -428,6 +431,36 @@ TEST_F(Editor, ExportRefusedWhileAResultIsRed) {
                        EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);
                        GuiScript::click(editor, ed::Quitter);
                    });
+}
+
+TEST_F(Editor, TesterOpensTheTracerOnTheEditedValues) {
+    GuiScript::run(
+        [&] { doClick(); },
+        [&](GuiScript& script) {
+            HWND editor = script.waitForWindow(L"TFenPMosU2");
+            ASSERT_NE(editor, nullptr);
+            ASSERT_TRUE(importModel(script, editor, 3)); // TVN10D
+            HWND dSlider = GetDlgItem(editor, ed::FirstSlider + ed::RowD);
+            GuiScript::press(dSlider, VK_PRIOR);
+            GuiScript::press(dSlider, VK_PRIOR);
+            EXPECT_EQ(GuiScript::itemText(editor, ed::VVt0), notation(kVt0DepletionD30));
+            GuiScript::clickLater(editor, ed::Tester);
+            HWND tracer = script.waitForWindow(L"TarvexTFenTestMos");
+            ASSERT_NE(tracer, nullptr);
+            EXPECT_NE(GuiScript::text(tracer).find(L"TVN10D"), std::wstring::npos);
+            // The lowest gate voltage is the edited threshold, not the model's.
+            constexpr int kVgMin = 111;
+            EXPECT_EQ(GuiScript::itemText(tracer, kVgMin), notation(kVt0DepletionD30) + L" V");
+            EXPECT_FALSE(IsWindowEnabled(editor));
+            EXPECT_TRUE(captureWindow(tracer).savePng(screenshotPath(L"tracer_from_editor.png")));
+            PostMessageW(tracer, WM_CLOSE, 0, 0);
+            ASSERT_TRUE(script.waitUntilClosed(tracer));
+            ASSERT_TRUE(script.waitFor([&] { return IsWindowEnabled(editor) != FALSE; }));
+            // Back from the tracer the editor keeps its values.
+            EXPECT_EQ(value(editor, ed::RowD), L"1.20e-08");
+            EXPECT_EQ(GuiScript::itemText(editor, ed::Composant), L"TVN10D");
+            GuiScript::click(editor, ed::Quitter);
+        });
 }
 
 TEST_F(Editor, HelpCarriesContextAndLibraryIndex) {
