@@ -1,9 +1,13 @@
-// `run NETLIST [--csv FILE] [--png FILE]`: solves a netlist's .op and .dc.
+// `run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]`: solves a netlist's .op and .dc;
+// --timing tells the time of each step and the peak memory on standard error.
 #include "analysis.h"
 #include "circuit.h"
 #include "commands.h"
 #include "console.h"
 #include "plot.h"
+
+#include <psapi.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@ namespace {
 struct RunOptions {
     std::wstring netlist, csv, png;
     bool spice = false;
+    bool timing = false; // the time of each step and the peak memory, on standard error
 };
 
 bool readOptions(const Arguments& args, RunOptions& o) {
@@ -26,6 +31,8 @@ bool readOptions(const Arguments& args, RunOptions& o) {
             target = args[++k];
         } else if (args[k] == L"--spice") {
             o.spice = true;
+        } else if (args[k] == L"--timing") {
+            o.timing = true;
         } else if (o.netlist.empty() && args[k].rfind(L"--", 0) != 0) {
             o.netlist = args[k];
         } else {
@@ -86,12 +93,45 @@ void printOperatingPoint(const Circuit& circuit, const Table& table) {
     }
 }
 
+// Seconds since the command began, and the peak memory of the process.
+class StepClock {
+  public:
+    StepClock() {
+        QueryPerformanceFrequency(&frequency_);
+        QueryPerformanceCounter(&start_);
+    }
+    double seconds() const {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - start_.QuadPart) /
+               static_cast<double>(frequency_.QuadPart);
+    }
+    static double peakMegabytes() {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+            return 0;
+        }
+        return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    }
+
+  private:
+    LARGE_INTEGER frequency_{}, start_{};
+};
+
+std::wstring seconds(double s) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%.3f s", s);
+    return text;
+}
+
 } // namespace
 
 int runNetlist(Session& session, const Arguments& args) {
     RunOptions options;
     if (!readOptions(args, options)) {
-        printErrorLine(L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice]");
+        printErrorLine(
+            L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]");
         return 2;
     }
     std::wstring text;
@@ -99,12 +139,15 @@ int runNetlist(Session& session, const Arguments& args) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
+    StepClock clock;
     NetlistError error;
     auto netlist = parseNetlist(text, error);
+    const double parsed = clock.seconds();
     std::unique_ptr<Circuit> circuit;
     if (netlist) {
         circuit = Circuit::build(session, *netlist, error);
     }
+    const double built = clock.seconds();
     if (!circuit) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);
@@ -141,6 +184,13 @@ int runNetlist(Session& session, const Arguments& args) {
             printErrorLine(L"host: cannot write " + options.png);
             return 1;
         }
+    }
+    if (options.timing) {
+        printErrorLine(L"timing: parse " + seconds(parsed) + L", build " + seconds(built - parsed) +
+                       L", solve " + seconds(circuit->solveSeconds()) + L", all " +
+                       seconds(clock.seconds()) + L"; peak memory " +
+                       std::to_wstring(static_cast<long>(StepClock::peakMegabytes() + 0.5)) +
+                       L" MB");
     }
     return 0;
 }

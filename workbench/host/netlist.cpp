@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 #include <sstream>
+#include <unordered_set>
 
 namespace host {
 
@@ -205,6 +206,7 @@ std::optional<double> parseSpiceNumber(const std::wstring& text) {
 
 std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& error) {
     Netlist net;
+    std::unordered_set<std::wstring> names; // lower case
     auto list = cards(text);
     bool first = true;
     for (const Card& c : list) {
@@ -227,11 +229,9 @@ std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& erro
             if (!ok) {
                 return std::nullopt;
             }
-            for (const auto& other : net.devices) {
-                if (lower(other.name) == lower(d.name)) {
-                    fail(error, c.line, L"a second device named " + d.name);
-                    return std::nullopt;
-                }
+            if (!names.insert(lower(d.name)).second) {
+                fail(error, c.line, L"a second device named " + d.name);
+                return std::nullopt;
             }
             net.devices.push_back(std::move(d));
         } else if (first) {

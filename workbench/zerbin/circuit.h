@@ -16,7 +16,7 @@ struct Branch {
     std::int32_t from = 0; // node of terminal 0
     std::int32_t to = 0;   // node of terminal 1
     TCalCompo evaluate = nullptr;
-    bool foreign = false; // not a basic element: may read any branch voltage
+    bool foreign = false; // not a basic element: may read other branches' voltages
 };
 
 struct Topology {
