@@ -32,14 +32,18 @@ def measure(exe, path, n):
     best = None
     env = dict(os.environ, WINEDEBUG="-all")
     for _ in range(REPEATS):
-        out = subprocess.run(["wine", exe, "run", path, "--timing"], env=env, capture_output=True,
-                             text=True, timeout=900, stdin=subprocess.DEVNULL)
+        table = path + ".csv"
+        out = subprocess.run(["wine", exe, "run", path, "--timing", "--csv", table], env=env,
+                             capture_output=True, text=True, timeout=900,
+                             stdin=subprocess.DEVNULL)
         if out.returncode != 0:
             sys.exit(f"run failed at N = {n}:\n{out.stdout[-2000:]}{out.stderr[-2000:]}")
         want = 10.0 / n  # the last resistor's share of the 10 V
-        last = re.search(rf"v\(n{n - 1}\) = ([0-9.eE+-]+)", out.stdout)
-        if not last or abs(float(last.group(1)) - want) > 1e-6 + 1e-3 * want:
-            sys.exit(f"N = {n}: v(n{n - 1}) is {last and last.group(1)}, not {want}")
+        with open(table) as f:
+            header, row = (line.strip().split(",") for line in f.readlines()[:2])
+        last = float(dict(zip(header, row))[f"v(n{n - 1})"])
+        if abs(last - want) > 1e-7 * want:
+            sys.exit(f"N = {n}: v(n{n - 1}) is {last}, not {want}")
         figures = [float(x) for x in TIMING.search(out.stderr).groups()]
         if best is None or figures[3] < best[3]:
             best = figures
