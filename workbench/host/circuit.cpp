@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwctype>
+#include <deque>
 #include <queue>
 
 namespace host {
@@ -36,9 +37,26 @@ using basic_elements::Type;
 constexpr int kElementsPerComponent = 16;
 // Largest incidence matrix (branches x nodes) the host lays out densely.
 constexpr std::int64_t kLargestIncidence = 1 << 16;
-// The qx41 source's series resistance: small enough to leave the source ideal
-// within the solver's tolerance; printed in the SPICE equivalent all the same.
-constexpr double kSourceSeriesOhms = 1e-6;
+
+// What zerbin's NewtonFailure reports, as the user reads it.
+std::wstring newtonFailureText(std::int32_t code) {
+    switch (code) {
+    case 2:
+        return L"a node has no path to ground";
+    case 3:
+        return L"voltage sources form a loop";
+    case 4:
+        return L"the circuit has no unique solution (a node held by nothing)";
+    case 5:
+        return L"an element could not be evaluated";
+    case 6:
+        return L"the solution is not finite";
+    case 7:
+        return L"the solver did not converge";
+    default:
+        return L"the solver failed";
+    }
+}
 
 } // namespace
 
@@ -46,7 +64,7 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
                                         NetlistError& error) {
     std::unique_ptr<Circuit> circuit(new Circuit(session));
     if (!circuit->place(netlist, error) || !circuit->joinNodes(error) ||
-        !circuit->numberBranches(error)) {
+        !circuit->checkSources(error) || !circuit->numberBranches(error)) {
         return nullptr;
     }
     circuit->fillBlock(netlist.temperature, netlist.tolerance);
@@ -165,7 +183,7 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
             r.RDonne[0] = d->value;
             p.sourceElement = e;
         } else if (d->kind == L'V' && r.RNumCompo == code(Type::resistor)) {
-            r.RDonne[0] = kSourceSeriesOhms;
+            p.seriesElement = e; // a SPICE source is ideal: this one becomes a wire
         }
     }
     return true;
@@ -262,6 +280,9 @@ bool Circuit::joinNodes(NetlistError& error) {
                     joiner.join(here, 2 * static_cast<std::size_t>(other) + link.terminal);
                 }
             }
+            if (e == p.seriesElement) {
+                joiner.join(2 * static_cast<std::size_t>(e), 2 * static_cast<std::size_t>(e) + 1);
+            }
         }
     }
     // Circuit node numbers: ground 0, then in order of first appearance.
@@ -304,6 +325,64 @@ bool Circuit::joinNodes(NetlistError& error) {
             link.number = elements_[ne].RangCompo;
             link.terminal = static_cast<std::uint8_t>(nt);
         }
+    }
+    return true;
+}
+
+std::wstring Circuit::nameOfNode(int node) const {
+    for (std::size_t k = 0; k < nodeOfNet_.size(); ++k) {
+        if (nodeOfNet_[k] == node) {
+            return nodeNames_[k];
+        }
+    }
+    return L"?";
+}
+
+// Ideal sources: one whose ends share a node, or one that closes a loop of
+// sources, leaves the circuit without a unique solution.
+bool Circuit::checkSources(NetlistError& error) {
+    struct Held {
+        int other;
+        const Device* source;
+    };
+    std::map<int, std::vector<Held>> around; // the sources accepted so far
+    auto path = [&](int from, int to) {
+        // The sources from `from` to `to` through those accepted (a tree).
+        std::map<int, std::pair<int, const Device*>> cameFrom{{from, {from, nullptr}}};
+        std::vector<int> pending{from};
+        while (!pending.empty()) {
+            int n = pending.back();
+            pending.pop_back();
+            for (const Held& h : around[n]) {
+                if (cameFrom.emplace(h.other, std::make_pair(n, h.source)).second) {
+                    pending.push_back(h.other);
+                }
+            }
+        }
+        std::wstring names;
+        for (int n = to; n != from && cameFrom.count(n); n = cameFrom[n].first) {
+            names += (names.empty() ? L"" : L", ") + cameFrom[n].second->name;
+        }
+        return names;
+    };
+    DisjointSets joined(static_cast<std::size_t>(nodeCount_) + 1);
+    for (const PlacedDevice& p : placed_) {
+        if (p.device == nullptr || p.device->kind != L'V') {
+            continue;
+        }
+        const Device& d = *p.device;
+        int a = gest_[p.sourceElement].Sommet[0], b = gest_[p.sourceElement].Sommet[1];
+        if (a == b) {
+            error = {d.line, d.name + L" is shorted: both its ends are on node " + nameOfNode(a)};
+            return false;
+        }
+        if (joined.find(static_cast<std::size_t>(a)) == joined.find(static_cast<std::size_t>(b))) {
+            error = {d.line, d.name + L" closes a loop of voltage sources with " + path(a, b)};
+            return false;
+        }
+        joined.join(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+        around[a].push_back({b, &d});
+        around[b].push_back({a, &d});
     }
     return true;
 }
@@ -461,14 +540,18 @@ bool Circuit::solve() {
     bool failed = newton_(&block_) != 0 || block_.Err != 0;
     solveClock_.stop();
     if (failed) {
+        auto why = Session::find<NewtonFailureFn>(session_.math(), "NewtonFailure");
+        failure_ = newtonFailureText(why ? why() : 0);
         return false;
     }
     computePotentials();
     return true;
 }
 
-// A spanning tree of the branches grown from the ground, breadth first:
-// each entry a branch and the node it reaches, in the order they are reached.
+// A spanning tree of the branches grown from the ground: each entry a branch
+// and the node it reaches, in the order they are reached. A node is reached
+// across as few branches other than sources as it can be, so that a node a
+// source holds against the ground reads the source's value itself.
 void Circuit::orderPotentials() {
     std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodeCount_) + 1);
     for (std::int32_t k = 0; k <= lastBranch_; ++k) {
@@ -476,21 +559,32 @@ void Circuit::orderPotentials() {
         around[g.Sommet[0]].push_back(k);
         around[g.Sommet[1]].push_back(k);
     }
+    auto isSource = [&](std::int32_t k) {
+        const RComposant& r = elements_[branchElement_[k]];
+        return r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::source);
+    };
     treeOrder_.clear();
     std::vector<bool> known(around.size(), false);
-    known[0] = true;
-    std::queue<int> pending;
-    pending.push(0);
+    std::deque<std::pair<int, std::int32_t>> pending{{0, -1}}; // node, the branch reaching it
     while (!pending.empty()) {
-        int n = pending.front();
-        pending.pop();
+        auto [n, reaching] = pending.front();
+        pending.pop_front();
+        if (known[static_cast<std::size_t>(n)]) {
+            continue;
+        }
+        known[static_cast<std::size_t>(n)] = true;
+        if (reaching >= 0) {
+            treeOrder_.push_back({reaching, n});
+        }
         for (std::int32_t k : around[static_cast<std::size_t>(n)]) {
             const TGest& g = gest_[branchElement_[k]];
             int other = g.Sommet[0] == n ? g.Sommet[1] : g.Sommet[0];
             if (!known[static_cast<std::size_t>(other)]) {
-                known[static_cast<std::size_t>(other)] = true;
-                treeOrder_.push_back({k, other});
-                pending.push(other);
+                if (isSource(k)) {
+                    pending.push_front({other, k});
+                } else {
+                    pending.push_back({other, k});
+                }
             }
         }
     }
@@ -545,10 +639,6 @@ double Circuit::deviceCurrent(std::size_t deviceIndex) {
         return 0;
     }
     return p.currentSign * static_cast<double>(currents_[p.currentBranch].load());
-}
-
-double Circuit::sourceSeriesOhms() {
-    return kSourceSeriesOhms;
 }
 
 const double* Circuit::parameterBlock(const PlacedDevice& p) const {
