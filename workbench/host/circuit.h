@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -80,6 +81,8 @@ class Circuit {
     std::wstring nameOfNode(int node) const;
     void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
+    void indexElements();
+    void orderPotentials();
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
     std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
     void computePotentials();
@@ -95,7 +98,9 @@ class Circuit {
     std::vector<std::wstring> nodeNames_;
     std::vector<int> nodeOfNet_;    // netlist node index -> circuit node number
     std::vector<double> potential_; // by circuit node number
-    int nodeCount_ = 0;             // non-ground nodes
+    std::vector<std::pair<std::int32_t, int>> treeOrder_; // branch, node it reaches from ground
+    std::unordered_map<std::uint64_t, std::int32_t> elementOf_; // kind << 16 | number -> element
+    int nodeCount_ = 0;                                         // non-ground nodes
     std::int32_t lastBranch_ = -1;
     OwnedHostArray<TGest> gest_;
     OwnedHostArray<TCalCompo> evaluators_;
