@@ -1,4 +1,5 @@
 #include "info_print.h"
+#include "error_numbers.h"
 
 #include "catalogue.h"
 #include "db_library.h"
@@ -16,14 +17,6 @@ namespace tarvex {
 
 namespace {
 
-namespace error {
-constexpr int LoadDB = 65;
-constexpr int ReadPCharDB = 66;
-constexpr int ReadNumDB = 67;
-constexpr int CloseDB = 68;
-constexpr int FloatToStrQorv = 17;
-} // namespace error
-
 // Catalogue text of up to this many characters for the print-out.
 constexpr std::int32_t kCatalogueChars = 300000;
 constexpr int kLinesPerPage = 60;
@@ -33,11 +26,12 @@ constexpr long double kNoValue = -1.0L;
 
 // The name, or nothing after a missing operation (reported).
 std::optional<std::wstring> readModel(std::int32_t record) {
-    if (!db::open(error::LoadDB)) {
+    if (!db::open(errors::kInfoLoad)) {
         return std::nullopt;
     }
-    auto name = db::readText(record, db::kTextField1, error::ReadPCharDB);
-    if (!name || !db::readNumbers(record, error::ReadNumDB) || !db::close(error::CloseDB)) {
+    auto name = db::readText(record, db::kTextField1, errors::kInfoReadText);
+    if (!name || !db::readNumbers(record, errors::kInfoReadNumbers) ||
+        !db::close(errors::kInfoClose)) {
         return std::nullopt;
     }
     return name;
@@ -76,7 +70,7 @@ void InfoCompo(const AComposant& c, TextBuffer& out, std::uint16_t langCode) {
     set.Go = q.Go.value;
 
     if (findOperation<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv") == nullptr) {
-        reportError(L"FloatToStrQorv", error::FloatToStrQorv);
+        reportError(L"FloatToStrQorv", errors::kInfoNoFormatter);
         return;
     }
     appendQuantity(out, L"Ut=", q.Ut.value, L"V;");

@@ -28,8 +28,10 @@ struct SymbolCaller {
     int permittivityError;
     int densityError;
 };
-constexpr SymbolCaller kImagCompo{L"ImagCompo", 3, 4, 5};
-constexpr SymbolCaller kDonneCompo{L"DonneCompo", 6, 7, 8};
+constexpr SymbolCaller kImagCompo{L"ImagCompo", errors::kImagThickness, errors::kImagPermittivity,
+                                  errors::kImagDensity};
+constexpr SymbolCaller kDonneCompo{L"DonneCompo", errors::kDonneThickness,
+                                   errors::kDonnePermittivity, errors::kDonneDensity};
 
 std::wstring number(double value) {
     wchar_t text[32];
@@ -120,11 +122,11 @@ void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
     }
     {
         PluginLockGuard lock;
-        if (!db::open(53) || !db::readNumbers(record, 54)) {
+        if (!db::open(errors::kImagLoad) || !db::readNumbers(record, errors::kImagRead)) {
             return;
         }
     }
-    if (!db::close(55)) {
+    if (!db::close(errors::kImagClose)) {
         return;
     }
     if (auto k = symbolNumber(kImagCompo)) {
@@ -134,7 +136,8 @@ void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
 
 void DonneCompo(HBITMAP* bitmap, AComposant& c, bool layOutPins) {
     PluginLockGuard lock;
-    if (!db::open(56) || !db::readNumbers(c.RNumCompo + 1, 57) || !db::close(58)) {
+    if (!db::open(errors::kDonneLoad) || !db::readNumbers(c.RNumCompo + 1, errors::kDonneRead) ||
+        !db::close(errors::kDonneClose)) {
         return;
     }
     auto k = symbolNumber(kDonneCompo);

@@ -1,4 +1,5 @@
 #include "operating_point.h"
+#include "error_numbers.h"
 
 #include "device/fast_path/temperature_cache.h"
 #include "device_reports.h"
@@ -20,11 +21,14 @@ constexpr int kLinkCount = 4;
 // The resistance value of a channel that carries no current.
 constexpr double kOpenChannel = 0.01;
 
-constexpr ZeroCheck kResistanceChecks[] = {{slot::Ni, L"TabV[22]=0", 14},
-                                           {slot::Length, L"TabV[5]=0", 15},
-                                           {slot::Cox, L"TabV[17]=0", 16}};
+constexpr ZeroCheck kResistanceChecks[] = {
+    {slot::Ni, L"TabV[22]=0", errors::kOperaResistanceNi},
+    {slot::Length, L"TabV[5]=0", errors::kOperaResistanceLength},
+    {slot::Cox, L"TabV[17]=0", errors::kOperaResistanceCox}};
 constexpr ZeroCheck kCapacitanceChecks[] = {
-    {slot::Ni, L"TabV[22]=0", 9}, {slot::Length, L"TabV[5]=0", 12}, {slot::Cox, L"TabV[17]=0", 13}};
+    {slot::Ni, L"TabV[22]=0", errors::kOperaCapacitanceNi},
+    {slot::Length, L"TabV[5]=0", errors::kOperaCapacitanceLength},
+    {slot::Cox, L"TabV[17]=0", errors::kOperaCapacitanceCox}};
 
 template <typename T> void put(std::uint8_t* record, int offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);

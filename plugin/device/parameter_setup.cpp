@@ -29,7 +29,6 @@ namespace tarvex::device {
 
 namespace {
 
-
 // Slot bits straight from memory (a floating-point load could alter a NaN).
 std::uint64_t bitsAt(const double* dp, int n) {
     std::uint64_t bits = 0;

@@ -1,4 +1,5 @@
 #include "editor_computations.h"
+#include "error_numbers.h"
 
 #include "float_failures.h"
 #include "library_lookup.h"
@@ -13,8 +14,6 @@
 namespace tarvex {
 
 namespace {
-
-constexpr int kErrorNoFormatter = 19;
 
 // Offsets of the three level bars' logarithmic scales.
 constexpr int kUtBarOffset = 2;
@@ -83,8 +82,8 @@ ValueTexts editorValueTexts() {
 }
 
 std::optional<DerivedDisplay> CalParPhys() {
-    if (findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv", kErrorNoFormatter) ==
-        nullptr) {
+    if (findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv",
+                                       errors::kEditorNoFormatter) == nullptr) {
         return std::nullopt;
     }
     EditorValueSet& set = ParMos();
