@@ -1,10 +1,10 @@
-#include "catalogue.h"
-#include "error_numbers.h"
+#include "catalogue/catalogue.h"
 
-#include "db_library.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 namespace tarvex {
 

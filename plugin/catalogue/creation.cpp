@@ -1,9 +1,9 @@
-#include "creation.h"
-#include "error_numbers.h"
+#include "catalogue/creation.h"
 
-#include "db_library.h"
-#include "host_channel.h"
-#include "plugin_state.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/plugin_state.h"
 #include "text_buffer.h"
 
 namespace tarvex {

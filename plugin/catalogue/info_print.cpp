@@ -1,15 +1,15 @@
-#include "info_print.h"
-#include "error_numbers.h"
+#include "catalogue/info_print.h"
 
-#include "catalogue.h"
-#include "db_library.h"
-#include "host_channel.h"
-#include "library_lookup.h"
-#include "math_library.h"
-#include "physical_parameters.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "registration.h"
+#include "catalogue/catalogue.h"
+#include "editor/physical_parameters.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/library_lookup.h"
+#include "host/math_library.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/registration.h"
 
 #include <vector>
 

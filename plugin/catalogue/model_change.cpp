@@ -1,13 +1,13 @@
-#include "model_change.h"
+#include "catalogue/model_change.h"
 
-#include "parameter_block.h"
+#include "device/parameter_block.h"
 
-#include "creation.h"
-#include "db_library.h"
-#include "error_numbers.h"
-#include "export_guard.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
+#include "catalogue/creation.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/export_guard.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "symbols.h"
+#include "catalogue/symbols.h"
 
-#include "creation.h"
-#include "db_library.h"
-#include "error_numbers.h"
-#include "host_channel.h"
+#include "catalogue/creation.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 #include "mos/device_relations.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
 #include "win_handles.h"
 
 #include <cmath>

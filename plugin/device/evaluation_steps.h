@@ -12,7 +12,7 @@
 #include "device/parameter_block.h"
 #include "device/regions.h"
 #include "device/thermal_state.h"
-#include "error_numbers.h"
+#include "host/error_numbers.h"
 #include "host/plugin_state.h"
 #include "host_array.h"
 #include "host_records.h"

@@ -1,13 +1,13 @@
-#include "operating_point.h"
-#include "error_numbers.h"
+#include "device/operating_point.h"
 
+#include "device/device_reports.h"
+#include "device/element_links.h"
 #include "device/fast_path/temperature_cache.h"
-#include "device_reports.h"
-#include "element_links.h"
-#include "parameter_block.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "regions.h"
+#include "device/parameter_block.h"
+#include "device/regions.h"
+#include "host/error_numbers.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "parameter_setup.h"
+#include "device/parameter_setup.h"
 
 #include "catalogue/value_text.h"
-#include "host_channel.h"
-#include "par_mos.h"
-#include "parameter_block.h"
+#include "device/parameter_block.h"
+#include "editor/par_mos.h"
+#include "host/host_channel.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
-#include "editor_computations.h"
-#include "error_numbers.h"
+#include "editor/editor_computations.h"
 
-#include "float_failures.h"
-#include "library_lookup.h"
-#include "math_library.h"
-#include "number_pattern.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "editor/float_failures.h"
+#include "editor/number_pattern.h"
+#include "host/error_numbers.h"
+#include "host/library_lookup.h"
+#include "host/math_library.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 #include <cmath>
 #include <limits>

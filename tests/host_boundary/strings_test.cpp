@@ -1,7 +1,7 @@
 // LoadLangStr over the library's string tables, linked directly so that
 // LangCode can be seen.
-#include "plugin_state.h"
-#include "strings.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // model whose VTO, KP, GAMMA, PHI, RD and RS reproduce the plugin's square
 // law at the netlist's temperature (TNOM equal to it, so ngspice adjusts
 // nothing), with junction currents and capacitances off.
+#include "basic_elements.h"
 #include "circuit.h"
 #include "commands.h"
-#include "mos/device_relations.h"
 #include "lower_case.h"
+#include "mos/device_relations.h"
 #include "mos/model_slots.h"
-#include "qx41/types.h"
 
 #include <cstdio>
 
@@ -93,7 +93,8 @@ std::wstring spiceEquivalent(Session&, const Netlist& net, const Circuit& circui
         } else if (d->kind == L'V') {
             // The workbench source: the series resistance the host gives it,
             // and the source element's own, through which it makes its current.
-            double ohms = circuit.sourceSeriesOhms() + static_cast<double>(qx41::kSourceOhms);
+            double ohms =
+                circuit.sourceSeriesOhms() + static_cast<double>(basic_elements::kSourceOhms);
             out +=
                 d->name + L" " + d->nodes[0] + L" " + d->name + L"_int DC " + num(d->value) + L"\n";
             out += L"R" + d->name + L"_series " + d->name + L"_int " + d->nodes[1] + L" " +

@@ -45,9 +45,7 @@ using basic_elements::Type;
 
 bool isKnownType(std::uint16_t type);
 
-// Internal resistance of the source element, so that it, too, gives its
-// current from its voltage: i = (V - E) / r.
-constexpr long double kSourceOhms = 1e-6L;
+using basic_elements::kSourceOhms;
 
 constexpr double kDefaultResistorOhms = 1000;
 constexpr double kDefaultSourceVolts = 0;
