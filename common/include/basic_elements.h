@@ -16,9 +16,4 @@ constexpr std::uint16_t code(Type t) {
     return static_cast<std::uint16_t>(t);
 }
 
-// The source element's own resistance, through which it, too, gives its
-// current from its voltage: i = (V - E) / r. A host that reproduces a
-// circuit elsewhere adds it to the source's series resistance.
-constexpr long double kSourceOhms = 1e-6L;
-
 } // namespace basic_elements

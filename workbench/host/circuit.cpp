@@ -33,9 +33,26 @@ using basic_elements::Type;
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
-// The qx41 source's series resistance: small enough to leave the source ideal
-// within the solver's tolerance; printed in the SPICE equivalent all the same.
-constexpr double kSourceSeriesOhms = 1e-6;
+
+// What zerbin's NewtonFailure reports, as the user reads it.
+std::wstring newtonFailureText(std::int32_t code) {
+    switch (code) {
+    case 2:
+        return L"a node has no path to ground";
+    case 3:
+        return L"voltage sources form a loop";
+    case 4:
+        return L"the circuit has no unique solution (a node held by nothing)";
+    case 5:
+        return L"an element could not be evaluated";
+    case 6:
+        return L"the solution is not finite";
+    case 7:
+        return L"the solver did not converge";
+    default:
+        return L"the solver failed";
+    }
+}
 
 } // namespace
 
@@ -43,7 +60,7 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
                                         NetlistError& error) {
     std::unique_ptr<Circuit> circuit(new Circuit(session));
     if (!circuit->place(netlist, error) || !circuit->joinNodes(error) ||
-        !circuit->numberBranches(error)) {
+        !circuit->checkSources(error) || !circuit->numberBranches(error)) {
         return nullptr;
     }
     circuit->fillBlock(netlist.temperature, netlist.tolerance);
@@ -155,7 +172,7 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
             r.RDonne[0] = d->value;
             p.sourceElement = e;
         } else if (d->kind == L'V' && r.RNumCompo == code(Type::resistor)) {
-            r.RDonne[0] = kSourceSeriesOhms;
+            p.seriesElement = e; // a SPICE source is ideal: this one becomes a wire
         }
     }
     return true;
@@ -244,6 +261,9 @@ bool Circuit::joinNodes(NetlistError& error) {
                     joiner.join(here, 2 * static_cast<std::size_t>(other) + link.terminal);
                 }
             }
+            if (e == p.seriesElement) {
+                joiner.join(2 * static_cast<std::size_t>(e), 2 * static_cast<std::size_t>(e) + 1);
+            }
         }
     }
     // Circuit node numbers: ground 0, then in order of first appearance.
@@ -286,6 +306,64 @@ bool Circuit::joinNodes(NetlistError& error) {
             link.number = elements_[ne].RangCompo;
             link.terminal = static_cast<std::uint8_t>(nt);
         }
+    }
+    return true;
+}
+
+std::wstring Circuit::nameOfNode(int node) const {
+    for (std::size_t k = 0; k < nodeOfNet_.size(); ++k) {
+        if (nodeOfNet_[k] == node) {
+            return nodeNames_[k];
+        }
+    }
+    return L"?";
+}
+
+// Ideal sources: one whose ends share a node, or one that closes a loop of
+// sources, leaves the circuit without a unique solution.
+bool Circuit::checkSources(NetlistError& error) {
+    struct Held {
+        int other;
+        const Device* source;
+    };
+    std::map<int, std::vector<Held>> around; // the sources accepted so far
+    auto path = [&](int from, int to) {
+        // The sources from `from` to `to` through those accepted (a tree).
+        std::map<int, std::pair<int, const Device*>> cameFrom{{from, {from, nullptr}}};
+        std::vector<int> pending{from};
+        while (!pending.empty()) {
+            int n = pending.back();
+            pending.pop_back();
+            for (const Held& h : around[n]) {
+                if (cameFrom.emplace(h.other, std::make_pair(n, h.source)).second) {
+                    pending.push_back(h.other);
+                }
+            }
+        }
+        std::wstring names;
+        for (int n = to; n != from && cameFrom.count(n); n = cameFrom[n].first) {
+            names += (names.empty() ? L"" : L", ") + cameFrom[n].second->name;
+        }
+        return names;
+    };
+    DisjointSets joined(static_cast<std::size_t>(nodeCount_) + 1);
+    for (const PlacedDevice& p : placed_) {
+        if (p.device == nullptr || p.device->kind != L'V') {
+            continue;
+        }
+        const Device& d = *p.device;
+        int a = gest_[p.sourceElement].Sommet[0], b = gest_[p.sourceElement].Sommet[1];
+        if (a == b) {
+            error = {d.line, d.name + L" is shorted: both its ends are on node " + nameOfNode(a)};
+            return false;
+        }
+        if (joined.find(static_cast<std::size_t>(a)) == joined.find(static_cast<std::size_t>(b))) {
+            error = {d.line, d.name + L" closes a loop of voltage sources with " + path(a, b)};
+            return false;
+        }
+        joined.join(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+        around[a].push_back({b, &d});
+        around[b].push_back({a, &d});
     }
     return true;
 }
@@ -430,6 +508,8 @@ bool Circuit::solve() {
     bool failed = newton_(&block_) != 0 || block_.Err != 0;
     solveClock_.stop();
     if (failed) {
+        auto why = Session::find<NewtonFailureFn>(session_.math(), "NewtonFailure");
+        failure_ = newtonFailureText(why ? why() : 0);
         return false;
     }
     computePotentials();
@@ -492,10 +572,6 @@ double Circuit::deviceCurrent(std::size_t deviceIndex) {
         return 0;
     }
     return p.currentSign * static_cast<double>(currents_[p.currentBranch].load());
-}
-
-double Circuit::sourceSeriesOhms() {
-    return kSourceSeriesOhms;
 }
 
 const double* Circuit::parameterBlock(const PlacedDevice& p) const {

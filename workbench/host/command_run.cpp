@@ -164,7 +164,7 @@ int runNetlist(Session& session, const Arguments& args) {
     if (netlist->operatingPoint || netlist->sweeps.empty()) {
         op.columns = resultColumns(*circuit);
         if (!solvePoint(*circuit, {}, op)) {
-            printErrorLine(options.netlist + L": no operating point: the solver did not converge");
+            printErrorLine(options.netlist + L": no operating point: " + circuit->failure());
             return 1;
         }
         printOperatingPoint(*circuit, op);

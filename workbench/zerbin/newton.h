@@ -3,6 +3,13 @@
 //
 //   l              number of non-ground nodes; the unknowns are the
 //                  potentials of nodes 1..l, node 0 is the ground (0 V).
+//                  Ideal voltage sources (basic elements of type 8) hold
+//                  their terminal 0 at RDonne[0] volts against terminal 1:
+//                  the nodes they join move as one (circuit.h), their own
+//                  voltages in Vm are their values, and their currents are
+//                  not computed (the caller has them from Kirchhoff's law).
+//                  Sources in a loop, or one whose terminals share a node,
+//                  are refused.
 //   j              last branch index; branches are 0..j, each used by
 //                  exactly one element.
 //   JNbrComposant  last element index N of the element array.
@@ -64,17 +71,22 @@
 // every node (the tolerance is raised to what the 80-bit potentials can
 // resolve at the values reached; currents, residuals and the Jacobian are
 // held in 64 bits) and the residual, weighted by the Jacobian, is as small.
-// Failure (Err := True, result true): a contract violation of the block, a
-// node with no path of branches to the ground, a singular Jacobian, an
+// Failure (Err := True, result true; lastNewtonFailure() says which): a
+// contract violation of the block, a node with no path of branches to the
+// ground, a loop of sources, a singular Jacobian (no unique solution), an
 // evaluator returning True, values that are not finite, or no convergence
 // within 100 iterations. Vm is then given back as it was at the call.
 #pragma once
 
+#include "circuit.h"
 #include "host_records.h"
 
 namespace zerbin {
 
 // True on failure (and block.Err set to True).
 bool newton(TBlockPar& block);
+
+// Why the calling thread's last newton() failed (Failure::None after a success).
+Failure lastNewtonFailure();
 
 } // namespace zerbin
