@@ -130,7 +130,7 @@ inline long double squareRoot(long double x) {
 // Vt = Vt0 + gamma (sqrt(2 Ut + V3) - sqrt(2 Ut)) when V3 > 0, else Vt0;
 // then times the scatter factor. With Ut >= 0 the root always exists.
 // `r` gives vt0(), gamma(), ut() and root2Ut(), each read where the
-// formula uses it (a kept state loads them from memory only there).
+// formula uses it (a cached state loads them from memory only there).
 template <typename Relations>
 inline long double threshold(const Relations& r, long double v3, long double scatter) {
     long double vt = r.vt0();

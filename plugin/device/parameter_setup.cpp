@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace tarvex::device {
@@ -136,7 +137,20 @@ int tolerancePercent(const wchar_t* field) {
 ScatterSource ScatterSource::fromClock() {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    return ScatterSource(static_cast<std::uint64_t>(now.QuadPart));
+    return fromClockReading(static_cast<std::uint64_t>(now.QuadPart));
+}
+
+// The reading and the count go through the engine's seed sequence, which
+// spreads every bit of both over the whole state: seeds one apart start
+// unrelated streams, each of them uniform.
+ScatterSource ScatterSource::fromClockReading(std::uint64_t ticks) {
+    static std::atomic<std::uint64_t> seedings{0};
+    const std::uint64_t count = seedings.fetch_add(1, std::memory_order_relaxed);
+    std::seed_seq words{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                        static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count >> 32)};
+    ScatterSource source(0);
+    source.engine_.seed(words);
+    return source;
 }
 
 bool setUpParameterBlock(double* dp, const AComposant& c, bool useParMos, ScatterSource& random) {

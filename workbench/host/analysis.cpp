@@ -1,6 +1,8 @@
 #include "analysis.h"
 
 #include "console.h"
+#include "masked_arithmetic.h"
+#include "number_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,10 +43,26 @@ bool solvePoint(Circuit& circuit, std::vector<double> row, Table& table) {
 
 std::vector<double> sweepValues(const Sweep& s) {
     std::vector<double> values;
-    double span = (s.stop - s.start) / s.step;
+    volatile double span = 0;
+    {
+        MaskedArithmetic guard; // values from outside: judged by the result, never trapped
+        span = (s.stop - s.start) / s.step;
+    }
+    if (!(span >= 0 && span < kMaxSweepPoints)) {
+        return values;
+    }
     long count = static_cast<long>(std::floor(span + 1e-9)) + 1;
-    for (long k = 0; k < count; ++k) {
-        values.push_back(s.start + static_cast<double>(k) * s.step);
+    values.resize(static_cast<std::size_t>(count));
+    {
+        MaskedArithmetic guard;
+        for (long k = 0; k < count; ++k) {
+            values[static_cast<std::size_t>(k)] = s.start + static_cast<double>(k) * s.step;
+        }
+    }
+    for (double v : values) {
+        if (!std::isfinite(v)) {
+            return {};
+        }
     }
     return values;
 }
@@ -72,9 +90,10 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
                 row.push_back(o);
             }
             if (!solvePoint(circuit, row, table)) {
-                failure = L"no solution at " + net.sweeps[0].source + L" = " + std::to_wstring(i);
+                failure =
+                    L"no solution at " + net.sweeps[0].source + L" = " + engineeringText(i, L"V");
                 if (net.sweeps.size() > 1) {
-                    failure += L", " + net.sweeps[1].source + L" = " + std::to_wstring(o);
+                    failure += L", " + net.sweeps[1].source + L" = " + engineeringText(o, L"V");
                 }
                 return false;
             }
@@ -82,14 +101,6 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
     }
     return true;
 }
-
-namespace {
-std::wstring number(double v) {
-    wchar_t text[40];
-    swprintf(text, 40, L"%.9g", v);
-    return text;
-}
-} // namespace
 
 void printTable(const Table& table) {
     std::wstring header;
@@ -103,7 +114,7 @@ void printTable(const Table& table) {
         std::wstring line;
         for (double v : row) {
             wchar_t cell[64];
-            swprintf(cell, 64, L"%16.8g", v);
+            swprintf(cell, 64, L"%16ls", engineeringText(v).c_str());
             line += cell;
         }
         printLine(line);
@@ -119,10 +130,15 @@ bool writeCsv(const std::wstring& path, const Table& table) {
     for (std::size_t k = 0; k < table.columns.size(); ++k) {
         text += (k ? L"," : L"") + table.columns[k];
     }
-    text += L"\n";
-    for (const auto& row : table.rows) {
+    const bool notes = !table.noteColumn.empty();
+    text += notes ? L"," + table.noteColumn + L"\n" : L"\n";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
         for (std::size_t k = 0; k < row.size(); ++k) {
-            text += (k ? L"," : L"") + number(row[k]);
+            text += (k ? L"," : L"") + shortestText(row[k]);
+        }
+        if (notes) {
+            text += L"," + (r < table.notes.size() ? table.notes[r] : std::wstring());
         }
         text += L"\n";
     }

@@ -1,4 +1,5 @@
 #include "circuit.h"
+#include "basic_elements.h"
 #include "export_signatures.h"
 
 #include "console.h"
@@ -15,6 +16,9 @@ namespace host {
 
 namespace {
 
+using basic_elements::code;
+using basic_elements::Type;
+
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
 // The qx41 source's series resistance: small enough to leave the source ideal
@@ -30,7 +34,7 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
         !circuit->numberBranches(error)) {
         return nullptr;
     }
-    circuit->fillBlock(netlist.temperature);
+    circuit->fillBlock(netlist.temperature, netlist.tolerance);
     // Looked up once: the host calls them at every point of a sweep.
     circuit->newton_ = Session::find<NewtonFn>(session.math(), "Newton");
     circuit->funcCompo_ = Session::find<FuncCompoFn>(session.math(), "FuncCompo");
@@ -133,12 +137,12 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     lastElement_ = cursor;
     for (std::int32_t e = p.firstElement; d != nullptr && e <= p.lastElement; ++e) {
         RComposant& r = elements_[e];
-        if (d->kind == L'R' && r.RNumCompo == 2) {
+        if (d->kind == L'R' && r.RNumCompo == code(Type::resistor)) {
             r.RDonne[0] = d->value;
-        } else if (d->kind == L'V' && r.RNumCompo == 8) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::source)) {
             r.RDonne[0] = d->value;
             p.sourceElement = e;
-        } else if (d->kind == L'V' && r.RNumCompo == 2) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::resistor)) {
             r.RDonne[0] = kSourceSeriesOhms;
         }
     }
@@ -264,7 +268,7 @@ bool Circuit::numberBranches(NetlistError& error) {
     branchElement_.clear();
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         RComposant& r = elements_[e];
-        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == 0;
+        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
         bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
         gest_[e].ZeroPot = branch ? 0 : 1;
         r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
@@ -342,7 +346,7 @@ bool Circuit::numberBranches(NetlistError& error) {
     return true;
 }
 
-void Circuit::fillBlock(double temperature) {
+void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
     std::int32_t branches = lastBranch_ + 1;
     branchVoltages_.resize(branches);
     previous_.resize(branches);
@@ -365,7 +369,7 @@ void Circuit::fillBlock(double temperature) {
     block_.l = nodeCount_;
     block_.JNbrComposant = static_cast<std::uint16_t>(lastElement_);
     block_.T.store(1e40L); // capacitance currents vanish: a DC solution
-    block_.VPci.store((*session_.settings())[5]);
+    block_.VPci.store(tolerance.value_or((*session_.settings())[5]));
     block_.Dxt.store(0);
     block_.VTa.store(temperature);
     block_.NumLg = session_.language();

@@ -74,7 +74,7 @@ class Circuit {
     bool expand(PlacedDevice& placed, NetlistError& error);
     bool joinNodes(NetlistError& error);
     bool numberBranches(NetlistError& error);
-    void fillBlock(double temperature);
+    void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
     void computePotentials();

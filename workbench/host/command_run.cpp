@@ -3,6 +3,8 @@
 #include "circuit.h"
 #include "commands.h"
 #include "console.h"
+#include "number_format.h"
+#include "options.h"
 #include "plot.h"
 
 #include <filesystem>
@@ -14,35 +16,51 @@ namespace host {
 
 namespace {
 
+constexpr const wchar_t* kUsage =
+    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice]";
+
 struct RunOptions {
     std::wstring netlist, csv, png;
     bool spice = false;
 };
 
+// False after saying what is wrong with the arguments.
 bool readOptions(const Arguments& args, RunOptions& o) {
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if ((args[k] == L"--csv" || args[k] == L"--png") && k + 1 < args.size()) {
-            std::wstring& target = args[k] == L"--csv" ? o.csv : o.png;
-            target = args[++k];
-        } else if (args[k] == L"--spice") {
-            o.spice = true;
-        } else if (o.netlist.empty() && args[k].rfind(L"--", 0) != 0) {
-            o.netlist = args[k];
-        } else {
+    ParsedOptions parsed;
+    std::wstring problem;
+    if (!parseOptions(args, {{L"--csv", true}, {L"--png", true}, {L"--spice", false}}, 1, parsed,
+                      problem)) {
+        printErrorLine(L"host: run: " + problem);
+        return false;
+    }
+    if (parsed.positional.empty()) {
+        printErrorLine(L"host: run: no netlist given");
+        return false;
+    }
+    o.netlist = parsed.positional[0];
+    o.csv = parsed.value(L"--csv");
+    o.png = parsed.value(L"--png");
+    o.spice = parsed.has(L"--spice");
+    for (const std::wstring* output : {&o.csv, &o.png}) {
+        if (!output->empty() && sameFile(*output, o.netlist)) {
+            printErrorLine(L"host: run: " + *output + L" is the netlist itself");
             return false;
         }
     }
-    return !o.netlist.empty();
+    if (!o.csv.empty() && !o.png.empty() && sameFile(o.csv, o.png)) {
+        printErrorLine(L"host: run: --csv and --png name the same file");
+        return false;
+    }
+    return true;
 }
 
-bool readFile(const std::wstring& path, std::wstring& text) {
+bool readFile(const std::wstring& path, std::string& bytes) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     if (!in) {
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    text = fromUtf8(bytes);
-    return true;
+    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 // One curve per current column and outer sweep value, over the inner sweep.
@@ -71,7 +89,8 @@ std::vector<Curve> sweptCurrents(const Table& table) {
 void printOperatingPoint(const Circuit& circuit, const Table& table) {
     std::vector<std::wstring> columns = resultColumns(circuit);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        printLine(columns[k] + L" = " + std::to_wstring(table.rows.back()[k]));
+        printLine(columns[k] + L" = " +
+                  engineeringText(table.rows.back()[k], columns[k][0] == L'v' ? L"V" : L"A"));
     }
     for (const PlacedDevice& p : circuit.devices()) {
         if (p.device == nullptr || p.device->kind != L'M') {
@@ -80,10 +99,29 @@ void printOperatingPoint(const Circuit& circuit, const Table& table) {
         for (const auto& op : circuit.operatingPoint(p)) {
             int own = op.element - p.firstElement + 1;
             printLine(p.device->name + L" element " + std::to_wstring(own) +
-                      (op.resistance != 0 ? L": R = " + engineering(op.resistance, L"Ohm")
-                                          : L": C = " + engineering(op.capacitance, L"F")));
+                      (op.resistance != 0 ? L": R = " + engineeringText(op.resistance, L"Ohm")
+                                          : L": C = " + engineeringText(op.capacitance, L"F")));
         }
     }
+}
+
+bool writeResults(const RunOptions& options, const Table& table, const std::wstring& title) {
+    if (!options.csv.empty()) {
+        if (!writeCsv(options.csv, table)) {
+            printErrorLine(L"host: cannot write " + options.csv);
+            return false;
+        }
+        printLine(L"wrote " + options.csv);
+    }
+    if (!options.png.empty()) {
+        PlotText labels{title, table.columns[0], L"V", L"I", L"A"};
+        if (!writePlot(options.png, labels, sweptCurrents(table))) {
+            printErrorLine(L"host: cannot write " + options.png);
+            return false;
+        }
+        printLine(L"wrote " + options.png);
+    }
+    return true;
 }
 
 } // namespace
@@ -91,16 +129,20 @@ void printOperatingPoint(const Circuit& circuit, const Table& table) {
 int runNetlist(Session& session, const Arguments& args) {
     RunOptions options;
     if (!readOptions(args, options)) {
-        printErrorLine(L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice]");
+        printErrorLine(kUsage);
         return 2;
     }
-    std::wstring text;
-    if (!readFile(options.netlist, text)) {
+    std::string bytes;
+    if (!readFile(options.netlist, bytes)) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
+    std::wstring text;
     NetlistError error;
-    auto netlist = parseNetlist(text, error);
+    std::optional<Netlist> netlist;
+    if (decodeNetlist(bytes, text, error)) {
+        netlist = parseNetlist(text, error);
+    }
     std::unique_ptr<Circuit> circuit;
     if (netlist) {
         circuit = Circuit::build(session, *netlist, error);
@@ -114,35 +156,32 @@ int runNetlist(Session& session, const Arguments& args) {
         printLine(spiceEquivalent(session, *netlist, *circuit));
         return 0;
     }
+    if (!options.png.empty() && netlist->sweeps.empty()) {
+        printErrorLine(options.netlist + L": --png draws a .dc sweep, and the netlist has none");
+        return 1;
+    }
+    Table op;
     if (netlist->operatingPoint || netlist->sweeps.empty()) {
-        Table op;
+        op.columns = resultColumns(*circuit);
         if (!solvePoint(*circuit, {}, op)) {
             printErrorLine(options.netlist + L": no operating point: the solver did not converge");
             return 1;
         }
         printOperatingPoint(*circuit, op);
     }
-    if (!netlist->sweeps.empty()) {
-        Table table;
-        std::wstring failure;
-        if (!runSweeps(*circuit, *netlist, table, failure)) {
-            printErrorLine(options.netlist + L": " + failure);
-            return 1;
-        }
-        if (options.csv.empty() && options.png.empty()) {
-            printTable(table);
-        }
-        if (!options.csv.empty() && !writeCsv(options.csv, table)) {
-            printErrorLine(L"host: cannot write " + options.csv);
-            return 1;
-        }
-        PlotText labels{netlist->title, table.columns[0], L"V", L"I", L"A"};
-        if (!options.png.empty() && !writePlot(options.png, labels, sweptCurrents(table))) {
-            printErrorLine(L"host: cannot write " + options.png);
-            return 1;
-        }
+    if (netlist->sweeps.empty()) {
+        return writeResults(options, op, netlist->title) ? 0 : 1;
     }
-    return 0;
+    Table table;
+    std::wstring failure;
+    if (!runSweeps(*circuit, *netlist, table, failure)) {
+        printErrorLine(options.netlist + L": " + failure);
+        return 1;
+    }
+    if (options.csv.empty() && options.png.empty()) {
+        printTable(table);
+    }
+    return writeResults(options, table, netlist->title) ? 0 : 1;
 }
 
 } // namespace host

@@ -1,17 +1,23 @@
-// `trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice]`: the output characteristic Id(Vds)
-// of a model of the database (default: the first), as the curve tracer draws it: the drain voltage
-// from 0 to the model's voltage limit in 517 steps, the gate voltage from the zero-bias threshold
-// up through twenty steps of the gate range. Writes DIR/trace.png and DIR/trace.csv (DIR defaults
-// to out) and a line per curve; --timing adds the solve time, --spice prints the ngspice equivalent
-// of the sweep instead, --steps sets the drain steps (517).
+// `trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice] [--transfer [--vds V,...]]`: the
+// output characteristic Id(Vds) of a model of the database (default: the first), as the curve
+// tracer draws it: the drain voltage from 0 to the model's voltage limit in 517 steps, the gate
+// voltage from the zero-bias threshold up through twenty steps of the gate range. Writes
+// DIR/trace.png, with the model's current, voltage and power limits and the points beyond them,
+// and DIR/trace.csv with a column naming the limits each point exceeds (DIR defaults to out), and
+// a line per curve; --timing adds the solve time, --spice prints the ngspice equivalent of the
+// sweep instead, --steps sets the drain steps (517). --transfer traces Id(Vgs) instead
+// (command_transfer.cpp).
 #include "analysis.h"
 #include "circuit.h"
 #include "commands.h"
 #include "console.h"
+#include "device_limits.h"
 #include "device_relations.h"
+#include "options.h"
 #include "parameter_block.h"
 #include "plot.h"
 #include "plugin_calls.h"
+#include "trace_setup.h"
 
 #include <windows.h>
 
@@ -26,16 +32,38 @@ namespace {
 
 namespace slot = tarvex::device::slot;
 
-constexpr int kDrainSteps = 517;
-constexpr int kGateSteps = 20;
-constexpr double kTraceTemperature = 25; // degrees C, the tracer's default
-constexpr double kFallbackVoltage = 5;   // V, for a model without voltage limit
+constexpr double kFallbackVoltage = 5; // V, for a model without voltage limit
+constexpr int kMaxDrainSteps = 100000;
+constexpr const wchar_t* kUsage = L"usage: tarvexhost trace [MODEL] [--out DIR] [--steps N] "
+                                  L"[--timing] [--spice] [--transfer [--vds V,...]]";
 
-struct TraceSetup {
-    bool nChannel = true;
-    bool ownBulk = true;
-    double vt0 = 0, go = 0, drainMax = 0, gateStep = 0;
-};
+std::wstring fixed(double v, int decimals) {
+    wchar_t text[48];
+    swprintf(text, 48, L"%.*f", decimals, v);
+    return text;
+}
+
+// "1,2.5,10": drain voltages with SPICE suffixes.
+bool readVoltages(const std::wstring& text, std::vector<double>& volts) {
+    volts.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(L',', start);
+        std::wstring item = text.substr(start, end == std::wstring::npos ? end : end - start);
+        auto v = parseSpiceNumber(item);
+        if (!v || !std::isfinite(*v)) {
+            return false;
+        }
+        volts.push_back(*v);
+        if (end == std::wstring::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return !volts.empty();
+}
+
+} // namespace
 
 // The tracer's defaults from the model: Vt0 and Go as the editor works them
 // out at 298.15 K, the gate range from the gate-voltage limit, or from the
@@ -72,7 +100,7 @@ bool traceSetup(const double* P, TraceSetup& s) {
 // The tracer's circuit as a netlist: N channel, drain source to the drain and
 // gate source to the gate, source grounded; P channel mirrored, the drain
 // grounded and both sources measured from the source node.
-Netlist traceNetlist(const std::wstring& model, const TraceSetup& s, int drainSteps = kDrainSteps) {
+Netlist traceNetlist(const std::wstring& model, const TraceSetup& s, int drainSteps) {
     Netlist net;
     net.title = L"Id(Vds) of " + model;
     net.temperature = kTraceTemperature;
@@ -111,30 +139,39 @@ Netlist traceNetlist(const std::wstring& model, const TraceSetup& s, int drainSt
     return net;
 }
 
-std::wstring fixed(double v, int decimals) {
-    wchar_t text[48];
-    swprintf(text, 48, L"%.*f", decimals, v);
-    return text;
-}
-
-} // namespace
-
 int traceModel(Session& session, const Arguments& args) {
-    std::wstring model, folder = L"out";
-    bool timing = false, spice = false;
+    ParsedOptions parsed;
+    if (!commandArguments(L"trace", args,
+                          {{L"--out", true},
+                           {L"--steps", true},
+                           {L"--timing", false},
+                           {L"--spice", false},
+                           {L"--transfer", false},
+                           {L"--vds", true}},
+                          0, 1, kUsage, parsed)) {
+        return 2;
+    }
+    std::wstring model = parsed.positional.empty() ? L"" : parsed.positional[0];
+    const std::wstring folder = parsed.has(L"--out") ? parsed.value(L"--out") : L"out";
+    const bool timing = parsed.has(L"--timing"), spice = parsed.has(L"--spice");
+    const bool transfer = parsed.has(L"--transfer");
+    std::vector<double> drainVoltages;
+    if (parsed.has(L"--vds") && !readVoltages(parsed.value(L"--vds"), drainVoltages)) {
+        printErrorLine(L"host: trace: --vds " + parsed.value(L"--vds") +
+                       L": expected drain voltages as V,V,...");
+        printErrorLine(kUsage);
+        return 2;
+    }
     int drainSteps = kDrainSteps;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == L"--out" && k + 1 < args.size()) {
-            folder = args[++k];
-        } else if (args[k] == L"--steps" && k + 1 < args.size()) {
-            drainSteps = std::max(1, _wtoi(args[++k].c_str()));
-        } else if (args[k] == L"--timing") {
-            timing = true;
-        } else if (args[k] == L"--spice") {
-            spice = true;
-        } else if (model.empty()) {
-            model = args[k];
+    if (parsed.has(L"--steps")) {
+        auto steps = wholeNumber(parsed.value(L"--steps"), 1, kMaxDrainSteps);
+        if (!steps) {
+            printErrorLine(L"host: trace: --steps takes a whole number from 1 to " +
+                           std::to_wstring(kMaxDrainSteps) + L", not " + parsed.value(L"--steps"));
+            printErrorLine(kUsage);
+            return 2;
         }
+        drainSteps = *steps;
     }
     auto names = catalogueNames(session);
     if (names.empty()) {
@@ -157,6 +194,10 @@ int traceModel(Session& session, const Arguments& args) {
         printErrorLine(L"host: cannot trace " + model +
                        (first ? L": no threshold" : L": " + error.message));
         return 1;
+    }
+    const double* parameters = first->parameterBlock(first->devices()[2]);
+    if (transfer) {
+        return traceTransfer(session, model, setup, parameters, drainVoltages, folder);
     }
     Netlist net = traceNetlist(model, setup, drainSteps);
     auto circuit = Circuit::build(session, net, error);
@@ -183,22 +224,31 @@ int traceModel(Session& session, const Arguments& args) {
     Table trace;
     trace.columns = {setup.nChannel ? L"Vds" : L"Vsd", setup.nChannel ? L"Vgs" : L"Vsg", L"Id"};
     trace.sweepColumns = 2;
+    trace.noteColumn = L"limit";
+    const DeviceLimits limits = DeviceLimits::ofBlock(parameters);
     std::vector<Curve> curves;
     for (const auto& row : table.rows) {
         double id = sign * row[idColumn];
         trace.rows.push_back({row[0], row[1], id});
+        trace.notes.push_back(limits.exceeded(row[0], row[1], id));
         std::wstring label = trace.columns[1] + L"=" + engineering(row[1], L"V");
         if (curves.empty() || curves.back().label != label) {
             curves.push_back({label, {}, {}});
         }
         curves.back().x.push_back(row[0]);
         curves.back().y.push_back(id);
+        curves.back().marked.push_back(!trace.notes.back().empty());
     }
     std::filesystem::create_directories(std::filesystem::path(folder));
     std::wstring csv = folder + L"/trace.csv", png = folder + L"/trace.png";
-    PlotText labels{L"Tarvex: Id(" + trace.columns[0] + L") of " + model, trace.columns[0], L"V",
-                    L"Id", L"A"};
-    if (!writeCsv(csv, trace) || !writePlot(png, labels, curves)) {
+    Panel family{trace.columns[0],
+                 L"V",
+                 L"Id",
+                 L"A",
+                 curves,
+                 {limits.current, limits.voltage, limits.power}};
+    if (!writeCsv(csv, trace) ||
+        !writePanels(png, L"Tarvex: Id(" + trace.columns[0] + L") of " + model, {family})) {
         printErrorLine(L"host: cannot write " + csv + L" or " + png);
         return 1;
     }

@@ -3,7 +3,9 @@
 #include "console.h"
 #include "export_signatures.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace host {
 
@@ -26,8 +28,20 @@ HMODULE loadBeside(const wchar_t* name) {
     return module;
 }
 
+// The database's reports, each shown once: the plugin opens the database
+// again for every export, so one bad file reports the same failure often.
+std::vector<std::wstring>& databaseReports() {
+    static std::vector<std::wstring> reports;
+    return reports;
+}
+
 void __stdcall showDatabaseReport(const wchar_t* text) {
-    if (text != nullptr) {
+    if (text == nullptr) {
+        return;
+    }
+    auto& reports = databaseReports();
+    if (std::find(reports.begin(), reports.end(), text) == reports.end()) {
+        reports.emplace_back(text);
         printErrorLine(std::wstring(L"database message: ") + text);
     }
 }
@@ -59,6 +73,10 @@ Session::Session() : language_(userLanguage()) {
     settings_[5] = 1e-9;
     buildTable();
     registerPlugin();
+}
+
+std::size_t Session::databaseFailures() const {
+    return databaseReports().size();
 }
 
 Session::~Session() {
