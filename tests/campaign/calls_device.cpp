@@ -20,17 +20,17 @@ struct Elements {
 
 // Elements from the plugin's own expansion where it can make them (a setup
 // call, not counted), then disturbed as a careless host might.
-Elements makeElements(Call& call, const Components& components) {
+Elements makeElements(Call& call, const Components& components, bool sound) {
     Rng& rng = call.rng;
     static const int counts[] = {0, 1, 8, 9, 9, 10, 18, 20};
-    const int n = rng.pick(counts);
+    const int n = sound ? 9 * components.count() : rng.pick(counts);
     Elements e{std::make_unique<GuardedHostArray<RComposant>>(n)};
     for (int k = 0; k < n; ++k) {
         garbage(rng, &(*e.array)[k], sizeof(RComposant));
     }
     auto init = call.worker.modules.plugin.get<InitParCompoFn>("InitParCompo");
     for (int k = 0; k < components.count() && 9 * (k + 1) <= n; ++k) {
-        if (rng.chance(20)) {
+        if (!sound && rng.chance(20)) {
             continue;
         }
         std::uint16_t cursor = static_cast<std::uint16_t>(9 * k);
@@ -38,11 +38,14 @@ Elements makeElements(Call& call, const Components& components) {
         init(nullptr, static_cast<std::uint32_t>(k), &cursor, components.ref(), e.ref(), nullptr,
              &rang, nullptr, 9, nullptr, 0);
     }
-    const bool numbered = rng.chance(80);
+    const bool numbered = sound || rng.chance(80);
     for (int k = 0; k < n; ++k) {
         RComposant& r = (*e.array)[k];
         if (numbered) {
             r.Indice = static_cast<std::int16_t>(k);
+        }
+        if (sound) {
+            continue;
         }
         if (rng.chance(10)) {
             r.Indice = static_cast<std::int16_t>(rng.bits32());
@@ -55,6 +58,18 @@ Elements makeElements(Call& call, const Components& components) {
         }
     }
     return e;
+}
+
+// Mostly one of the transistor's own elements of an expansion (the drain
+// current and the three capacitances), so that the evaluation gets deep.
+std::int32_t elementIndex(Rng& rng, int count, bool sound) {
+    static const int own[] = {1, 4, 5, 8};
+    const int networks = count / 9;
+    if (networks > 0 && (sound || rng.chance(60))) {
+        return 9 * static_cast<int>(rng.below(static_cast<std::uint32_t>(networks))) +
+               rng.pick(own);
+    }
+    return index32(rng, count);
 }
 
 ExtendedArgument argument(Rng& rng, long double ordinary) {
@@ -135,15 +150,16 @@ void callInitParCompo(Call& call, const Components& components) {
     }
 }
 
-void callCalCompo(Call& call, const Components& components) {
+void callCalCompo(Call& call, const Components& components, bool sound) {
     Rng& rng = call.rng;
-    Elements elements = makeElements(call, components);
+    Elements elements = makeElements(call, components, sound);
     const int n = elements.count();
-    auto ai = hostileVector(rng, countNear(rng, n));
-    auto vi = hostileVector(rng, countNear(rng, n));
-    auto vm = hostileVector(rng, countNear(rng, n));
-    auto par = hostileVector(rng, countNear(rng, n));
-    auto par2 = hostileVector(rng, countNear(rng, components.count()));
+    auto countFor = [&](int count) { return sound ? count : countNear(rng, count); };
+    auto ai = hostileVector(rng, countFor(n));
+    auto vi = hostileVector(rng, countFor(n));
+    auto vm = hostileVector(rng, countFor(n));
+    auto par = hostileVector(rng, countFor(n));
+    auto par2 = hostileVector(rng, countFor(components.count()));
     for (int k = 0; k < par2->count() && rng.chance(70); ++k) {
         static const long double temperatures[] = {25, 27, -40, 150, 300, -273.15L};
         (*par2)[k].store(rng.pick(temperatures));
@@ -157,19 +173,19 @@ void callCalCompo(Call& call, const Components& components) {
     Extended* const* noMatrix = nullptr;
     Extended* const* const* ty = &noMatrix;
 
-    static const std::uint16_t ops[] = {1, 1, 2, 2, 5, 5, 0, 3, 4, 6, 7, 8, 255, 0xFFFF};
+    static const std::uint16_t ops[] = {1, 1, 1, 2, 2, 2, 5, 5, 5, 0, 3, 4, 6, 7, 8, 255, 0xFFFF};
     CalCompoArguments a{};
     a.Op = narrow(rng, rng.pick(ops));
     a.A = components.ref();
     a.R = elements.ref();
     a.NumLg = narrow(rng, languageCode(rng));
     a.TBDll = table.ref();
-    a.i = index32(rng, n);
+    a.i = elementIndex(rng, n, sound);
     a.Ai = ai->ref();
     a.Vi = vi->ref();
     a.iq = reinterpret_cast<Extended*>(iq.data());
     a.Vm = vm->ref();
-    a.i1 = index32(rng, vm->count());
+    a.i1 = sound || rng.chance(60) ? a.i : index32(rng, vm->count());
     a.Par = par->ref();
     a.Par2 = par2->ref();
     a.Dxt = argument(rng, 0);
@@ -195,11 +211,12 @@ void callCalCompo(Call& call, const Components& components) {
     }
 }
 
-void callCalOpera(Call& call, const Components& components) {
+void callCalOpera(Call& call, const Components& components, bool sound) {
     Rng& rng = call.rng;
-    Elements elements = makeElements(call, components);
-    auto vm = hostileVector(rng, countNear(rng, elements.count()));
-    auto temperatures = hostileVector(rng, countNear(rng, components.count()));
+    Elements elements = makeElements(call, components, sound);
+    auto vm = hostileVector(rng, sound ? elements.count() : countNear(rng, elements.count()));
+    auto temperatures =
+        hostileVector(rng, sound ? components.count() : countNear(rng, components.count()));
     GuardedBlock record(100);
     std::memset(record.data(), 0xA5, 100);
     std::uint32_t u[16];
@@ -207,7 +224,7 @@ void callCalOpera(Call& call, const Components& components) {
         x = rng.bits32();
     }
     const std::uint32_t lang = narrow(rng, languageCode(rng));
-    const std::int32_t i = index32(rng, elements.count());
+    const std::int32_t i = elementIndex(rng, elements.count(), sound);
     auto calOpera = call.worker.modules.plugin.get<CalOperaFn>("CalOpera");
     const std::uint8_t result = call.make(CalOpera, [&] {
         return calOpera(components.ref(), elements.ref(), vm->ref(), u[0], lang, u[1], i, u[2],
@@ -228,13 +245,17 @@ void callCalOpera(Call& call, const Components& components) {
 } // namespace
 
 void callDevice(Call& call, Export e) {
-    Components components(call.rng, call.worker.models);
+    // Part of the evaluations on circuits a host builds soundly, with
+    // hostile voltages, temperatures and arguments only, so that they reach
+    // the device relations.
+    const bool sound = e != InitParCompo && call.rng.chance(40);
+    Components components(call.rng, call.worker.models, sound);
     if (e == InitParCompo) {
         callInitParCompo(call, components);
     } else if (e == CalCompo) {
-        callCalCompo(call, components);
+        callCalCompo(call, components, sound);
     } else {
-        callCalOpera(call, components);
+        callCalOpera(call, components, sound);
     }
 }
 

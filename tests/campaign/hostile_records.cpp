@@ -50,7 +50,7 @@ void garbage(Rng& rng, void* p, std::size_t bytes) {
     }
 }
 
-ParameterBlock::ParameterBlock(Rng& rng) {
+ParameterBlock::ParameterBlock(Rng& rng, bool sound) {
     double* p = data();
     for (int s = 0; s < kBlockSlots; ++s) {
         p[s] = s < 26 ? kSoundModel[s] : s == 50 ? 1.0 : hostileDouble(rng);
@@ -61,7 +61,7 @@ ParameterBlock::ParameterBlock(Rng& rng) {
     if (rng.chance(30)) {
         p[24] = 1; // no bulk pin
     }
-    const int hostile = static_cast<int>(rng.below(4));
+    const int hostile = sound ? 0 : static_cast<int>(rng.below(4));
     for (int k = 0; k < hostile; ++k) {
         static const int slots[] = {0,  1,  3,  4,  5,  6,  10, 11, 12, 13,
                                     14, 15, 16, 17, 22, 23, 24, 25, 50};
@@ -99,18 +99,18 @@ void fillComponent(Rng& rng, AComposant& c, const ParameterBlock& block, int mod
     c.RPtr = high | block.address();
 }
 
-Components::Components(Rng& rng, int models) {
+Components::Components(Rng& rng, int models, bool sound) {
     static const int counts[] = {0, 1, 1, 2, 2, 3, 4};
-    const int n = rng.pick(counts);
+    const int n = sound ? 1 + static_cast<int>(rng.below(3)) : rng.pick(counts);
     array_ = std::make_unique<GuardedHostArray<AComposant>>(n);
     for (int k = 0; k < n; ++k) {
-        blocks_.push_back(std::make_unique<ParameterBlock>(rng));
+        blocks_.push_back(std::make_unique<ParameterBlock>(rng, sound));
         fillComponent(rng, (*array_)[k], *blocks_.back(), models);
     }
 }
 
 int countNear(Rng& rng, int n) {
-    switch (rng.below(6)) {
+    switch (rng.below(8)) {
     case 0:
         return 0;
     case 1:

@@ -17,10 +17,11 @@ using testing_support::GuardedHostArray;
 
 constexpr int kBlockSlots = 67;
 
-// A parameter block of 67 doubles: a sound model, some slots hostile.
+// A parameter block of 67 doubles: a sound model, some slots hostile
+// unless `sound`.
 class ParameterBlock {
   public:
-    explicit ParameterBlock(Rng& rng);
+    explicit ParameterBlock(Rng& rng, bool sound = false);
     double* data() const { return reinterpret_cast<double*>(memory_.data()); }
     std::uint32_t address() const {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(memory_.data()));
@@ -35,10 +36,10 @@ class ParameterBlock {
 void fillComponent(Rng& rng, AComposant& c, const ParameterBlock& block, int models);
 
 // The component array: 0 to 4 components (an empty array is a variable
-// holding 0), each with its own block.
+// holding 0), each with its own block; 1 to 3 with sound blocks when `sound`.
 class Components {
   public:
-    Components(Rng& rng, int models);
+    Components(Rng& rng, int models, bool sound = false);
     PTAcRef ref() const { return array_->ref(); }
     int count() const { return array_->count(); }
     AComposant& operator[](int k) const { return (*array_)[k]; }

@@ -186,7 +186,7 @@ void superviseMode(const Options& o, int mode, Shared& shared, const std::wstrin
     }
 }
 
-void printTally(const Options& o, const Shared& shared, int mode) {
+void printTally(const Shared& shared, int mode) {
     std::printf("\n%s: x87 %s, MXCSR %s\n", mode == HostState ? "host's state" : "masked",
                 mode == HostState ? "1332" : "037F", mode == HostState ? "1900" : "1F80");
     std::printf("%-15s %8s %8s %6s %5s %11s %6s\n", "export", "calls", "crashed", "guard", "hung",
@@ -203,7 +203,6 @@ void printTally(const Options& o, const Shared& shared, int mode) {
     }
     std::printf("%-15s %8lld %8lld %6lld %5lld %11lld %6lld\n", "all", total[Calls], total[Crashed],
                 total[GuardPage], total[Hung], total[FpChanged], total[WrongResult]);
-    (void)o;
 }
 
 long long faults(const Shared& shared) {
@@ -264,7 +263,7 @@ int supervisorMain(const Options& o) {
     std::fclose(log);
     for (int mode = 0; mode < ModeCount; ++mode) {
         if (o.onlyMode < 0 || o.onlyMode == mode) {
-            printTally(o, *shared, mode);
+            printTally(*shared, mode);
         }
     }
     std::printf("\n%.1f s\n", (GetTickCount() - started) / 1000.0);

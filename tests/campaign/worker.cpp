@@ -113,6 +113,25 @@ void Worker::registerSoundly() {
     modules.plugin.get<PElectroFn>("PElectro")(host.handle(), host.handle(), 9, table.ref(), 0);
 }
 
+std::uint32_t Worker::shortDatabase(Rng& rng) {
+    Library& fake = modules.shortRecords;
+    fake.get<void (*)()>("FakeDb_Reset")();
+    static const std::int32_t counts[] = {0, 1, 3, 17, 24, 25, -1, -1000};
+    const std::int32_t fields = rng.pick(counts);
+    fake.get<void (*)(std::int32_t)>("FakeDb_SetFieldCount")(fields);
+    std::vector<double> values(26);
+    for (double& v : values) {
+        v = hostileDouble(rng);
+    }
+    auto add =
+        fake.get<void (*)(const wchar_t*, const wchar_t*, const double*, int)>("FakeDb_AddRecord");
+    const int records = static_cast<int>(rng.below(3));
+    for (int k = 0; k < records; ++k) {
+        add(L"short", L"", values.data(), fields > 0 && fields < 26 ? fields : 0);
+    }
+    return fake.handle();
+}
+
 void Worker::registerForCall(Rng& rng) {
     auto handleOf = [](HMODULE m) {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(m));
@@ -135,6 +154,9 @@ void Worker::registerForCall(Rng& rng) {
         break;
     case 4:
         window = rng.chance(50) ? silentWindow : nullptr; // no buffer for a report
+        break;
+    case 5:
+        db = shortDatabase(rng);
         break;
     default:
         break;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace campaign {
@@ -26,6 +27,9 @@ struct Modules {
     Library kolvar{L"kolvar.dll"};
     Library zerbin{L"zerbin.dll"};
     std::vector<std::unique_ptr<Library>> incomplete; // fakes that lack one operation
+    // A database library whose field count is below the 26 the model fields
+    // need, or 0, or negative.
+    Library shortRecords{L"fakedb.dll"};
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     Modules();
 };
@@ -71,6 +75,8 @@ class Worker {
     // operations, or a host window that gives no buffer (not counted).
     void registerForCall(Rng& rng);
     void registerSoundly();
+    // The short-records database set up for one call; its handle.
+    std::uint32_t shortDatabase(Rng& rng);
 
   private:
     void callOne(Call& call);
