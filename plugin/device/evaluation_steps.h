@@ -6,7 +6,6 @@
 // fast path needs none (fast_path/unguarded_evaluation.h).
 #pragma once
 
-#include "device/device_relations.h"
 #include "device/device_reports.h"
 #include "device/element_links.h"
 #include "device/fast_path/input_screens.h"
@@ -16,6 +15,7 @@
 #include "host/plugin_state.h"
 #include "host_array.h"
 #include "host_records.h"
+#include "mos/device_relations.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,14 +3,9 @@
 // callers decide what a result that is not finite means.
 #pragma once
 
-#include "device_relations.h"
+#include "mos/device_relations.h"
 
 namespace tarvex::device {
-
-// beta = mu (l / L) Cox.
-inline long double currentFactor(long double mu, double width, double length, double cox) {
-    return mu * (width / static_cast<long double>(length)) * cox;
-}
 
 // C0 = Cox l / L.
 inline long double capacitanceScale(double cox, double width, double length) {

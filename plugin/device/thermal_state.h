@@ -5,7 +5,7 @@
 // every call.
 #pragma once
 
-#include "device_relations.h"
+#include "mos/device_relations.h"
 
 namespace tarvex::device {
 

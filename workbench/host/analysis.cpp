@@ -95,6 +95,7 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
                 if (net.sweeps.size() > 1) {
                     failure += L", " + net.sweeps[1].source + L" = " + engineeringText(o, L"V");
                 }
+                failure += L": " + circuit.failure();
                 return false;
             }
         }

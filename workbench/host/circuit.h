@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -25,7 +26,9 @@ struct PlacedDevice {
     std::int32_t component = -1;
     std::int32_t firstElement = 0, lastElement = -1;
     std::int32_t sourceElement = -1; // V: the element whose first value is the voltage
+    std::int32_t seriesElement = -1; // V: its series resistance, made a wire
     std::int32_t currentBranch = -1; // V: branch of the source; M: branch of its drain element
+    int currentSign = 1;             // M: -1 when that branch's current leaves by the drain pin
     double channel = 0;              // M: 1 N channel, 2 P channel
 };
 
@@ -61,8 +64,8 @@ class Circuit {
     };
     std::vector<OperatingPoint> operatingPoint(const PlacedDevice& transistor) const;
 
-    // The series resistance the host gives every source.
-    static double sourceSeriesOhms();
+    // After a failed solve(): why, as the user reads it.
+    const std::wstring& failure() const { return failure_; }
 
     // The parameter block of a transistor.
     const double* parameterBlock(const PlacedDevice& transistor) const;
@@ -73,10 +76,15 @@ class Circuit {
     bool placeDevice(PlacedDevice& placed, NetlistError& error);
     bool expand(PlacedDevice& placed, NetlistError& error);
     bool joinNodes(NetlistError& error);
+    bool checkSources(NetlistError& error);
     bool numberBranches(NetlistError& error);
+    std::wstring nameOfNode(int node) const;
     void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
+    void indexElements();
+    void orderPotentials();
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
+    std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
     void computePotentials();
 
     Session& session_;
@@ -90,7 +98,9 @@ class Circuit {
     std::vector<std::wstring> nodeNames_;
     std::vector<int> nodeOfNet_;    // netlist node index -> circuit node number
     std::vector<double> potential_; // by circuit node number
-    int nodeCount_ = 0;             // non-ground nodes
+    std::vector<std::pair<std::int32_t, int>> treeOrder_; // branch, node it reaches from ground
+    std::unordered_map<std::uint64_t, std::int32_t> elementOf_; // kind << 16 | number -> element
+    int nodeCount_ = 0;                                         // non-ground nodes
     std::int32_t lastBranch_ = -1;
     OwnedHostArray<TGest> gest_;
     OwnedHostArray<TCalCompo> evaluators_;
@@ -102,6 +112,7 @@ class Circuit {
     SolveClock solveClock_;
     NewtonFn newton_ = nullptr;
     FuncCompoFn funcCompo_ = nullptr;
+    std::wstring failure_;
 };
 
 } // namespace host

@@ -1,4 +1,5 @@
-// `run NETLIST [--csv FILE] [--png FILE]`: solves a netlist's .op and .dc.
+// `run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]`: solves a netlist's .op and .dc;
+// --timing tells the time of each step and the peak memory on standard error.
 #include "analysis.h"
 #include "circuit.h"
 #include "commands.h"
@@ -6,7 +7,10 @@
 #include "number_format.h"
 #include "options.h"
 #include "plot.h"
+#include "step_clock.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,19 +21,21 @@ namespace host {
 namespace {
 
 constexpr const wchar_t* kUsage =
-    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice]";
+    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]";
 
 struct RunOptions {
     std::wstring netlist, csv, png;
     bool spice = false;
+    bool timing = false;
 };
 
 // False after saying what is wrong with the arguments.
 bool readOptions(const Arguments& args, RunOptions& o) {
     ParsedOptions parsed;
     std::wstring problem;
-    if (!parseOptions(args, {{L"--csv", true}, {L"--png", true}, {L"--spice", false}}, 1, parsed,
-                      problem)) {
+    if (!parseOptions(
+            args, {{L"--csv", true}, {L"--png", true}, {L"--spice", false}, {L"--timing", false}},
+            1, parsed, problem)) {
         printErrorLine(L"host: run: " + problem);
         return false;
     }
@@ -41,6 +47,7 @@ bool readOptions(const Arguments& args, RunOptions& o) {
     o.csv = parsed.value(L"--csv");
     o.png = parsed.value(L"--png");
     o.spice = parsed.has(L"--spice");
+    o.timing = parsed.has(L"--timing");
     for (const std::wstring* output : {&o.csv, &o.png}) {
         if (!output->empty() && sameFile(*output, o.netlist)) {
             printErrorLine(L"host: run: " + *output + L" is the netlist itself");
@@ -126,6 +133,24 @@ bool writeResults(const RunOptions& options, const Table& table, const std::wstr
 
 } // namespace
 
+std::wstring seconds(double s) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%.3f s", s);
+    return text;
+}
+
+// What each step took: the netlist read, the circuit built, the solves.
+struct RunTimes {
+    StepClock clock;
+    double parsed = 0, built = 0;
+    void report(const Circuit& circuit) const {
+        printErrorLine(L"timing: parse " + seconds(parsed) + L", build " + seconds(built - parsed) +
+                       L", solve " + seconds(circuit.solveSeconds()) + L", all " +
+                       seconds(clock.seconds()) + L"; peak memory " +
+                       std::to_wstring(std::lround(StepClock::peakMegabytes())) + L" MB");
+    }
+};
+
 int runNetlist(Session& session, const Arguments& args) {
     RunOptions options;
     if (!readOptions(args, options)) {
@@ -137,16 +162,19 @@ int runNetlist(Session& session, const Arguments& args) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
+    RunTimes times;
     std::wstring text;
     NetlistError error;
     std::optional<Netlist> netlist;
     if (decodeNetlist(bytes, text, error)) {
         netlist = parseNetlist(text, error);
     }
+    times.parsed = times.clock.seconds();
     std::unique_ptr<Circuit> circuit;
     if (netlist) {
         circuit = Circuit::build(session, *netlist, error);
     }
+    times.built = times.clock.seconds();
     if (!circuit) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);
@@ -164,13 +192,17 @@ int runNetlist(Session& session, const Arguments& args) {
     if (netlist->operatingPoint || netlist->sweeps.empty()) {
         op.columns = resultColumns(*circuit);
         if (!solvePoint(*circuit, {}, op)) {
-            printErrorLine(options.netlist + L": no operating point: the solver did not converge");
+            printErrorLine(options.netlist + L": no operating point: " + circuit->failure());
             return 1;
         }
         printOperatingPoint(*circuit, op);
     }
     if (netlist->sweeps.empty()) {
-        return writeResults(options, op, netlist->title) ? 0 : 1;
+        bool written = writeResults(options, op, netlist->title);
+        if (options.timing) {
+            times.report(*circuit);
+        }
+        return written ? 0 : 1;
     }
     Table table;
     std::wstring failure;
@@ -181,7 +213,11 @@ int runNetlist(Session& session, const Arguments& args) {
     if (options.csv.empty() && options.png.empty()) {
         printTable(table);
     }
-    return writeResults(options, table, netlist->title) ? 0 : 1;
+    bool written = writeResults(options, table, netlist->title);
+    if (options.timing) {
+        times.report(*circuit);
+    }
+    return written ? 0 : 1;
 }
 
 } // namespace host

@@ -1,12 +1,16 @@
 // The zero-bias threshold of the symbol choice, against values worked out
 // independently at 40 digits for three transistors, and where it fails.
-#include "symbols.h"
+#include "mos/device_relations.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
+
+using tarvex::device::BiasFree;
+using tarvex::device::RelationFailure;
+using tarvex::device::roomTemperatureRelations;
 
 // Fields of a model record as the symbol choice sees them (field 17 already
 // holds Cox = Eox / d).
@@ -28,44 +32,42 @@ struct ValueCase {
     long double vt0;
 };
 
-TEST(ZeroBiasThreshold, MatchesIndependentValues) {
+TEST(RoomTemperatureRelations, MatchesIndependentValues) {
     const ValueCase cases[] = {
         {fields(1e22, 1e14, 6.56, 5e-8), 0.8516202583236659275L},
         {fields(1e22, 1e16, 6.56, 5e-8), -1.444031915589377551L},
         {fields(5e21, 3e14, 7.2, 2e-8), 0.7089520812516808666L},
     };
     for (const ValueCase& vc : cases) {
-        tarvex::ZeroBiasThreshold t = tarvex::zeroBiasThreshold(vc.fields);
-        EXPECT_FALSE(t.failure.has_value());
+        BiasFree t = roomTemperatureRelations(vc.fields.data());
+        EXPECT_EQ(t.failure, RelationFailure::None);
         // The inputs are doubles; the reference used their decimal values.
-        EXPECT_NEAR(static_cast<double>(t.value), static_cast<double>(vc.vt0),
+        EXPECT_NEAR(static_cast<double>(t.Vt0), static_cast<double>(vc.vt0),
                     1e-14 * std::fabs(static_cast<double>(vc.vt0)));
     }
 }
 
-TEST(ZeroBiasThreshold, FailsWhereItCannotBeComputed) {
-    using tarvex::ThresholdFailure;
+TEST(RoomTemperatureRelations, FailsWhereItCannotBeComputed) {
     std::vector<double> base = fields(1e22, 1e14, 6.56, 5e-8);
     struct Case {
         int field;
         double value;
-        ThresholdFailure failure;
+        RelationFailure failure;
     };
     const Case cases[] = {
-        {1, -1e22, ThresholdFailure::DopingRatio}, // ln of a negative ratio
-        {1, 0, ThresholdFailure::DopingRatio},     // ln 0
-        {1, NAN, ThresholdFailure::DopingRatio},
-        {1, 1e15, ThresholdFailure::NegativeRoot},  // Na < Ni: 2 Ut < 0
-        {6, -11.7, ThresholdFailure::NegativeRoot}, // body coefficient
-        {17, 0, ThresholdFailure::NotFinite},       // Cox 0
-        {19, INFINITY, ThresholdFailure::NotFinite},
+        {1, -1e22, RelationFailure::DopingRatio}, // ln of a negative ratio
+        {1, 0, RelationFailure::DopingRatio},     // ln 0
+        {1, NAN, RelationFailure::DopingRatio},
+        {1, 1e15, RelationFailure::NegativeRoot},  // Na < Ni: 2 Ut < 0
+        {6, -11.7, RelationFailure::NegativeRoot}, // body coefficient
+        {17, 0, RelationFailure::NotFinite},       // Cox 0
+        {19, INFINITY, RelationFailure::NotFinite},
     };
     for (const Case& c : cases) {
         std::vector<double> v = base;
         v[static_cast<std::size_t>(c.field)] = c.value;
-        tarvex::ZeroBiasThreshold t = tarvex::zeroBiasThreshold(v);
-        ASSERT_TRUE(t.failure.has_value()) << "field " << c.field << " = " << c.value;
-        EXPECT_EQ(*t.failure, c.failure) << "field " << c.field << " = " << c.value;
+        EXPECT_EQ(roomTemperatureRelations(v.data()).failure, c.failure)
+            << "field " << c.field << " = " << c.value;
     }
 }
 

@@ -2,7 +2,7 @@
 // values worked out independently (reference_values.py), their failures,
 // and the cache, shared by all threads, giving exactly what a fresh computation gives.
 #include "device/fast_path/temperature_cache.h"
-#include "device_relations.h"
+#include "mos/device_relations.h"
 #include "element_links.h"
 
 #include <gtest/gtest.h>

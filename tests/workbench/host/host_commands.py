@@ -38,6 +38,11 @@ BAD_NETLISTS = [
     ("t\nV1 1 0 5\nR1 1 0 inf\n", '3: "inf" is not a number'),
     ("t\nV1 1 0 5\nR1 1 0 1k\n.options reltol=1e-4\n",
      "4: .options: the host has no option reltol (it takes VNTOL and TEMP)"),
+    # Ideal sources: what has no unique solution is refused, by name.
+    ("t\nV1 1 0 5\nV2 1 0 3\nR1 1 0 1k\n", "3: V2 closes a loop of voltage sources with V1"),
+    ("t\nV1 1 0 1\nV2 2 1 1\nV3 2 0 2\nR1 2 0 1\n",
+     "4: V3 closes a loop of voltage sources with V1, V2"),
+    ("t\nV1 1 1 5\nR1 1 0 1k\n", "2: V1 is shorted: both its ends are on node 1"),
     # Latin-1 is no UTF-8: refused, so that "n\xe9" and "n\xe8" stay two names.
     (b"t\nV1 n\xe9 0 5\nR1 n\xe8 0 1k\n",
      "2: byte 0xE9 in column 5 is not UTF-8 (save the netlist as UTF-8)"),
@@ -116,6 +121,38 @@ def check_op_csv(exe, folder):
         failures.append(f".op CSV {rows}")
     if f"wrote {out}" not in result.stdout:
         failures.append(f".op --csv does not say where it wrote: {result.stdout!r}")
+    return failures
+
+
+# (netlist, expected CSV row by column): sources are ideal, no hidden
+# resistance shows, and the CSV holds every value to the last bit.
+IDEAL_SOURCES = [
+    ("t\nVdd vdd 0 100\nR1 vdd 0 1k\n.op\n", {"v(vdd)": 100.0, "i(Vdd)": -0.1}),
+    ("t\nV1 1 0 1\nR1 1 0 1mil\n.op\n", {"v(1)": 1.0, "i(V1)": -1 / 25.4e-6}),
+    ("t\nV1 1 0 1\nR1 1 0 1e-300\n.op\n", {"v(1)": 1.0, "i(V1)": -1e300}),
+    ("t\nV1 1 0 5\nV2 2 1 3\nR1 2 0 1k\n.op\n",
+     {"v(1)": 5.0, "v(2)": 8.0, "i(V1)": -8e-3, "i(V2)": -8e-3}),
+    ("t\nV1 1 0 1\nR1 1 2 101010101.01\nR2 2 0 1\n.op\n",
+     {"v(1)": 1.0, "i(V1)": -1 / 101010102.01}),
+]
+
+
+def check_ideal_sources(exe, folder):
+    failures = []
+    for n, (text, expected) in enumerate(IDEAL_SOURCES):
+        net, out = os.path.join(folder, f"ideal{n}.cir"), os.path.join(folder, f"ideal{n}.csv")
+        with open(net, "w") as f:
+            f.write(text)
+        result = host(exe, "run", net, "--csv", out)
+        if result.returncode != 0:
+            failures.append(f"{text!r}: exit {result.returncode}, {result.stderr!r}")
+            continue
+        with open(out, newline="") as f:
+            header, row = list(csv.reader(f))
+        values = dict(zip(header, (float(v) for v in row)))
+        for column, value in expected.items():
+            if abs(values[column] - value) > 1e-15 * abs(value):
+                failures.append(f"{text!r}: {column} = {values[column]!r}, not {value!r}")
     return failures
 
 
@@ -254,15 +291,51 @@ def check_transfer(exe, folder):
     return failures
 
 
+def chain(n):
+    lines = [f"chain of {n} resistors", "V1 n0 0 10"]
+    for k in range(n):
+        lines.append(f"R{k} n{k} {'n%d' % (k + 1) if k < n - 1 else '0'} 1k")
+    return "\n".join(lines + [".op", ".end"]) + "\n"
+
+
+def check_large_circuits(exe, folder):
+    """A chain of 5,000 resistors divides its 10 V evenly; one of more branches
+    than the element records can number is refused by name."""
+    failures = []
+    path = os.path.join(folder, "chain.cir")
+    with open(path, "w") as f:
+        f.write(chain(5000))
+    table = os.path.join(folder, "chain.csv")
+    result = host(exe, "run", path, "--csv", table)
+    if result.returncode != 0:
+        return [f"chain of 5000: exit {result.returncode}, {result.stderr[-300:]!r}"]
+    with open(table, newline="") as f:
+        header, row = list(csv.reader(f))[:2]
+    values = dict(zip(header, row))
+    for node in (1, 2500, 4999):
+        want = 10.0 * (5000 - node) / 5000
+        got = float(values.get(f"v(n{node})", "nan"))
+        if not abs(got - want) <= 1e-7 * want:
+            failures.append(f"chain of 5000: v(n{node}) = {got}, not {want}")
+    with open(path, "w") as f:
+        f.write(chain(33000))
+    result = host(exe, "run", path)
+    if result.returncode == 0 or "more than 32768 branches" not in result.stderr:
+        failures.append(f"chain of 33000: exit {result.returncode}, {result.stderr[-300:]!r}")
+    return failures
+
+
 def main():
     exe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         failures = (check_bad_netlists(exe, folder) + check_bad_arguments(exe, folder) +
-                    check_op_csv(exe, folder) + check_list_of_bad_database(exe, folder) +
-                    check_trace(exe, folder) + check_transfer(exe, folder))
+                    check_op_csv(exe, folder) + check_ideal_sources(exe, folder) +
+                    check_list_of_bad_database(exe, folder) +
+                    check_trace(exe, folder) + check_transfer(exe, folder) +
+                    check_large_circuits(exe, folder))
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + 4
+    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 5
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0

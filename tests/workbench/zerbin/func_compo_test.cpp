@@ -115,8 +115,8 @@ TEST_F(FuncCompoTest, CommitsASolvedCircuitsCurrents) {
             zerbin.funcCompo(c.block(), 5, e, currents.ref(), &iq, c.branchOf(e), 1, text, 8, &ok),
             0);
         EXPECT_EQ(ok, 4);
-        // 2 V over 1000.000001 ohms; the source's own current runs from - to +.
-        const double current = 2 / 1000.000001;
+        // 2 V over 1000 ohms (an ideal source); its own current runs from - to +.
+        const double current = 2 / 1000.0;
         EXPECT_NEAR(static_cast<double>(currents[c.branchOf(e)].load()),
                     e == v ? -current : current, 1e-12);
         ok = 0;

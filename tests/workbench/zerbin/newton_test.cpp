@@ -37,8 +37,8 @@ long double bisect(std::function<long double(long double)> f, long double lo, lo
     return (lo + hi) / 2;
 }
 
-// 10 V with 1 ohm in series (and the source's own micro-ohm), 1k over 3k:
-// I = 10 / 4001.000001 A.
+// 10 V with 1 ohm in series, 1k over 3k: I = 10 / 4001 A. The source is
+// ideal: no resistance of its own shows.
 TEST_F(NewtonTest, SolvesADividerFromAZeroStart) {
     TestCircuit c(qx41);
     int v = c.source(1, 0, 10, 1);
@@ -47,20 +47,21 @@ TEST_F(NewtonTest, SolvesADividerFromAZeroStart) {
     ASSERT_TRUE(c.build());
     ASSERT_TRUE(solve(c));
     EXPECT_EQ(c.block().Err, 0);
-    expectNear(c.nodeVoltage(1), 9.997500622345038L);
-    expectNear(c.nodeVoltage(2), 7.498125466758779L);
+    expectNear(c.nodeVoltage(1), 10 - 10 / 4001.0L);
+    expectNear(c.nodeVoltage(2), 30000 / 4001.0L);
     // Vm holds every branch voltage, terminal 0 minus terminal 1.
-    expectNear(c.branchVoltage(r1), 9.997500622345038L - 7.498125466758779L);
-    expectNear(c.branchVoltage(r2), 7.498125466758779L);
-    expectNear(c.branchVoltage(v + 1), 1 * 0.0024993751555862594L); // series resistance
+    expectNear(c.branchVoltage(r1), 10000 / 4001.0L);
+    expectNear(c.branchVoltage(r2), 30000 / 4001.0L);
+    expectNear(c.branchVoltage(v + 1), 10 / 4001.0L); // series resistance
+    expectNear(c.branchVoltage(v), 10);               // the source itself
     // Currents read back through FuncCompo; the source's flows from - to +.
-    expectNear(c.current(zerbin, r1), 0.0024993751555862594L);
-    expectNear(c.current(zerbin, r2), 0.0024993751555862594L);
-    expectNear(c.current(zerbin, v), -0.0024993751555862594L);
+    expectNear(c.current(zerbin, r1), 10 / 4001.0L);
+    expectNear(c.current(zerbin, r2), 10 / 4001.0L);
+    expectNear(c.current(zerbin, v), -10 / 4001.0L);
 }
 
-// 5 V and 3 V (2 micro-ohm each) into 1k and 2k meeting over 3k; nodal
-// analysis gives node 3 at 3.5454545440165 V (39/11 V for ideal sources).
+// 5 V and 3 V (1 micro-ohm in series each) into 1k and 2k meeting over 3k;
+// nodal analysis gives node 3 at 3.5454545447355 V (39/11 V without them).
 TEST_F(NewtonTest, SolvesTwoSourcesAndThreeResistors) {
     TestCircuit c(qx41);
     c.source(1, 0, 5);
@@ -70,13 +71,13 @@ TEST_F(NewtonTest, SolvesTwoSourcesAndThreeResistors) {
     c.resistor(3, 0, 3000);
     ASSERT_TRUE(c.build());
     ASSERT_TRUE(solve(c));
-    expectNear(c.nodeVoltage(1), 4.9999999970909090939L);
-    expectNear(c.nodeVoltage(2), 3.0000000005454545435L);
-    expectNear(c.nodeVoltage(3), 3.5454545440165289267L);
+    expectNear(c.nodeVoltage(1), 4.999999998545454546190083L);
+    expectNear(c.nodeVoltage(2), 3.000000000272727272231405L);
+    expectNear(c.nodeVoltage(3), 3.545454544735537190348610L);
 }
 
 // 2 V, 1k, then 1k in parallel with 1 mS: 2 * 500 / 1500 V (less the
-// sources' micro-ohms).
+// micro-ohm in series with the source).
 TEST_F(NewtonTest, SolvesALeakageInParallel) {
     TestCircuit c(qx41);
     c.source(1, 0, 2);
@@ -85,8 +86,8 @@ TEST_F(NewtonTest, SolvesALeakageInParallel) {
     int g = c.leakage(2, 0, 1e-3);
     ASSERT_TRUE(c.build());
     ASSERT_TRUE(solve(c));
-    expectNear(c.nodeVoltage(2), 0.66666666577777777896L);
-    expectNear(c.current(zerbin, g), 0.66666666577777777896e-3L);
+    expectNear(c.nodeVoltage(2), 0.6666666662222222225185185L);
+    expectNear(c.current(zerbin, g), 0.6666666662222222225185185e-3L);
 }
 
 TEST_F(NewtonTest, FollowsASweepFromThePreviousPoint) {
@@ -99,7 +100,7 @@ TEST_F(NewtonTest, FollowsASweepFromThePreviousPoint) {
         long double volts = -5 + 0.5L * step;
         c.element(v).RDonne[0] = static_cast<double>(volts);
         ASSERT_TRUE(solve(c)) << step;
-        expectNear(c.nodeVoltage(2), volts * 3000 / 4001.000001L);
+        expectNear(c.nodeVoltage(2), volts * 3000 / 4001.0L);
     }
 }
 
@@ -119,8 +120,58 @@ TEST_F(NewtonTest, EvaluatesAgainABasicElementWhoseDataChangeDuringASweep) {
             c.element(leakage).RDonne[0] = 1e-3; // now 1 kohm
         }
         ASSERT_TRUE(solve(c)) << step;
-        const long double expected = step < 6 ? 0 : -3 / 1001.000001L; // and the source's micro-ohm
+        const long double expected = step < 6 ? 0 : -3 / 1001.0L; // the source is ideal
         expectNear(c.current(zerbin, held), expected, 1e-12L);
+    }
+}
+
+// Ideal sources: a node a source holds reads its value, sources stacked on
+// each other add up, a micro-ohm resistor carries the current its ohms
+// give, and a source's current is the one Kirchhoff's law leaves it.
+TEST_F(NewtonTest, HoldsNodesAtIdealSources) {
+    TestCircuit c(qx41);
+    int low = c.source(1, 0, 1, 25.4e-6); // 1 V into a 1-mil (25.4 micro-ohm) series resistor
+    int high = c.source(2, 1, 2, 1);      // 2 V on top of node 1, 1 ohm in series
+    int r = c.resistor(2, 0, 3);
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    EXPECT_EQ(zerbin.newtonFailure(), 0);
+    // Node 2 = 3 V less 1 ohm * I, I = 3 V / (3 + 1 + 25.4e-6) ohm.
+    const long double i = 3 / (4 + 25.4e-6L);
+    expectNear(c.nodeVoltage(2), 3 * i);
+    expectNear(c.nodeVoltage(1), 1 - 25.4e-6L * i);
+    expectNear(c.branchVoltage(low), 1);
+    expectNear(c.branchVoltage(high), 2);
+    expectNear(c.current(zerbin, r), i);
+    expectNear(c.current(zerbin, low + 1), i); // the series resistor, inner node out to the pin
+    expectNear(c.current(zerbin, low), -i);
+    expectNear(c.current(zerbin, high), -i);
+}
+
+// What has no unique solution is refused, and NewtonFailure says why: a
+// node reached only through open leakages leaves the equations singular (4).
+// (Loops of sources, 3, need sources without series resistance: the host's
+// netlist tests show them.)
+TEST_F(NewtonTest, RefusesSourceLoopsAndSingularCircuits) {
+    {
+        TestCircuit c(qx41);
+        c.source(1, 0, 5, 1);
+        c.source(2, 0, 3, 1);
+        c.resistor(1, 3, 1);
+        c.resistor(2, 3, 1);
+        c.resistor(3, 0, 1);
+        ASSERT_TRUE(c.build());
+        ASSERT_TRUE(solve(c));
+        EXPECT_EQ(zerbin.newtonFailure(), 0);
+    }
+    {
+        TestCircuit c(qx41);
+        c.source(1, 0, 5, 1);
+        c.leakage(1, 2, 0);
+        c.leakage(2, 0, 0);
+        ASSERT_TRUE(c.build());
+        EXPECT_NE(zerbin.newton(&c.block()), 0);
+        EXPECT_EQ(zerbin.newtonFailure(), 4);
     }
 }
 
@@ -178,12 +229,12 @@ TEST_F(NewtonTest, SolvesASquareLawDeviceReadingItsGateVoltageFromAZeroStart) {
         ASSERT_TRUE(c.build());
         c.element(device).RDonne[2] = gate - device;
         ASSERT_TRUE(solve(c)) << load;
-        long double vgs = 3 * 10000 / 10000.000002L;
+        long double vgs = 3 * 10000 / 10000.000001L;
         long double vov = vgs - 1;
         long double expected = bisect(
             [&](long double v) {
                 long double i = v < vov ? 1e-3L * (vov * v - v * v / 2) : 1e-3L * vov * vov / 2;
-                return (5 - v) / (load + 2e-6L) - i;
+                return (5 - v) / (load + 1e-6L) - i;
             },
             0, 5);
         expectNear(c.branchVoltage(device), expected);
@@ -219,12 +270,12 @@ TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
     ASSERT_TRUE(stage.built);
     TestCircuit& c = stage.c;
     const int vg = stage.vg, vd = stage.vd, device = stage.device;
-    long double vov = 3 * 10000 / 10000.000002L - 1;
+    long double vov = 3 * 10000 / 10000.000001L - 1;
     auto expected = [&](long double supply) {
         return bisect(
             [&](long double v) {
                 long double i = v < vov ? 1e-3L * (vov * v - v * v / 2) : 1e-3L * vov * vov / 2;
-                return (supply - v) / (500 + 2e-6L) - i;
+                return (supply - v) / (500 + 1e-6L) - i;
             },
             0, 5);
     };
@@ -243,8 +294,69 @@ TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
     c.setVoltages(0);
     c.element(vd).RDonne[0] = 2;
     ASSERT_TRUE(solve(c));
-    vov = 4 * 10000 / 10000.000002L - 1;
+    vov = 4 * 10000 / 10000.000001L - 1;
     expectNear(c.branchVoltage(device), expected(2));
+}
+
+// Large circuits are solved with sparse factors. A ladder of 150 sections
+// (1k in series, 10k to the ground at every node) from 10 V: the voltages
+// by the ladder's impedances, worked back from its far end.
+TEST_F(NewtonTest, SolvesALargeLadderWithSparseFactors) {
+    constexpr int kSections = 150;
+    constexpr long double kSeries = 1000, kShunt = 10000, kSourceOhms = 1e-6L;
+    TestCircuit c(qx41);
+    c.source(1, 0, 10);
+    for (int k = 1; k <= kSections; ++k) {
+        c.resistor(k, k + 1, static_cast<double>(kSeries));
+        c.resistor(k + 1, 0, static_cast<double>(kShunt));
+    }
+    ASSERT_TRUE(c.build());
+    ASSERT_GE(c.nodes(), 64);
+    ASSERT_TRUE(solve(c));
+    // looking[k]: the impedance from node k to the ground, all that lies beyond it.
+    std::vector<long double> looking(kSections + 2);
+    looking[kSections + 1] = kShunt;
+    for (int k = kSections; k >= 2; --k) {
+        long double beyond = kSeries + looking[k + 1];
+        looking[k] = kShunt * beyond / (kShunt + beyond);
+    }
+    looking[1] = kSeries + looking[2];
+    long double v = 10 * looking[1] / (looking[1] + kSourceOhms);
+    for (int k = 1; k <= kSections + 1; ++k) {
+        expectNear(c.nodeVoltage(k), v);
+        if (k <= kSections) {
+            v *= looking[k + 1] / (kSeries + looking[k + 1]);
+        }
+    }
+}
+
+// 100 sections of 100 ohms in series and a diode to the ground, swept from
+// 0 to 5 V: every node keeps Kirchhoff's current law under the diode's own
+// law, from a zero start and point after point.
+TEST_F(NewtonTest, SolvesALargeNonlinearLadderPointAfterPoint) {
+    constexpr int kSections = 100;
+    constexpr long double kSeries = 100, kIs = 1e-14L, kVt = 0.025852L;
+    TestCircuit c(qx41);
+    int v = c.source(1, 0, 0);
+    for (int k = 1; k <= kSections; ++k) {
+        c.resistor(k, k + 1, static_cast<double>(kSeries));
+        c.foreign(k + 1, 0, &diode, {static_cast<double>(kIs), static_cast<double>(kVt)});
+    }
+    ASSERT_TRUE(c.build());
+    ASSERT_GE(c.nodes(), 64);
+    for (int step = 0; step <= 20; ++step) {
+        c.element(v).RDonne[0] = 0.25 * step;
+        ASSERT_TRUE(solve(c)) << step;
+        for (int k = 2; k <= kSections + 1; ++k) {
+            long double in = (c.nodeVoltage(k - 1) - c.nodeVoltage(k)) / kSeries;
+            long double out =
+                k <= kSections ? (c.nodeVoltage(k) - c.nodeVoltage(k + 1)) / kSeries : 0;
+            long double diodeCurrent = kIs * (std::exp(c.nodeVoltage(k) / kVt) - 1);
+            EXPECT_NEAR(static_cast<double>(in - out - diodeCurrent), 0,
+                        1e-9 + 1e-6 * std::fabs(static_cast<double>(in)))
+                << "node " << k << ", step " << step;
+        }
+    }
 }
 
 // The drain supply jumps from 0 to 60 V, as when a sweep starts its next
@@ -259,9 +371,9 @@ TEST_F(NewtonTest, FollowsAFarJumpOfASourceInAFewIterations) {
     int before = squareLawCalls;
     ASSERT_TRUE(solve(c));
     // Saturated: 60 V less 500 ohms times K Vov^2 / 2.
-    long double vov = 3 * 10000 / 10000.000002L - 1;
+    long double vov = 3 * 10000 / 10000.000001L - 1;
     long double current = 1e-3L * vov * vov / 2;
-    expectNear(c.branchVoltage(stage.device), 60 - (500 + 2e-6L) * current);
+    expectNear(c.branchVoltage(stage.device), 60 - (500 + 1e-6L) * current);
     EXPECT_LT(squareLawCalls - before, 30);
 }
 

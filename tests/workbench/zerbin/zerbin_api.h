@@ -19,6 +19,7 @@ struct Zerbin {
     MathLockFn mathLock = library.get<MathLockFn>("MathLock");
     CycMatFn cycMat = library.get<CycMatFn>("CycMat");
     NewtonFn newton = library.get<NewtonFn>("Newton");
+    NewtonFailureFn newtonFailure = library.get<NewtonFailureFn>("NewtonFailure");
     FuncCompoFn funcCompo = library.get<FuncCompoFn>("FuncCompo");
 };
 

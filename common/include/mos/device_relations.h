@@ -8,9 +8,7 @@
 //     choice: 80-bit constants throughout, nothing rounded, at 298.15 K.
 //
 // The editor's computations call the steps one by one, each with its own
-// failure rule (editor/physical_parameters). A model whose Cox is already
-// known (the symbol choice, the host's trace):
-//     BiasFree r = biasFreeRelations(Profile::Editor, model, kRoomTemperature);
+// failure rule (editor/physical_parameters).
 #pragma once
 
 #include <cmath>
@@ -99,6 +97,12 @@ struct DeviceModel {
 // 17 as Cox, 19 to 22).
 DeviceModel modelOfSlots(const double* slots);
 
+// Go = beta = (l / L) mu Cox, the current factor.
+inline long double currentFactor(long double mu, long double width, long double length,
+                                 long double cox) {
+    return width / length * mu * cox;
+}
+
 enum class RelationFailure : std::uint8_t {
     None,
     DopingRatio,  // Na/Ni not positive (or not a number): no logarithm
@@ -119,6 +123,11 @@ struct BiasFree {
 // Relations 3 to 7 at the absolute temperature tk. On a failure the values
 // are those reached so far and must not be used.
 BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk);
+
+// The relations of a model record whose field 17 already holds Cox, as the
+// editor works them out (Profile::Editor at kRoomTemperature): the symbol
+// choice and a host's trace defaults.
+BiasFree roomTemperatureRelations(const double* fields);
 
 // The root of x >= 0 by the x87 unit, as sqrtl gives it there (without its
 // test for a negative operand, which sets errno).

@@ -1,6 +1,6 @@
-#include "device_relations.h"
+#include "mos/device_relations.h"
 
-#include "parameter_block.h"
+#include "mos/model_slots.h"
 
 namespace tarvex::device {
 
@@ -73,6 +73,10 @@ BiasFree biasFreeRelations(Profile p, const DeviceModel& m, long double tk) {
         r.failure = RelationFailure::NotFinite;
     }
     return r;
+}
+
+BiasFree roomTemperatureRelations(const double* fields) {
+    return biasFreeRelations(Profile::Editor, modelOfSlots(fields), kRoomTemperature);
 }
 
 } // namespace tarvex::device
