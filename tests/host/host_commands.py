@@ -175,6 +175,50 @@ def check_list_of_bad_database(exe, folder):
     return failures
 
 
+BUNDLED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "DBMos.xml")
+
+
+def check_trace_every_model(exe, folder):
+    """`trace` works for every bundled model, with or without a bulk pin, and
+    its summary names the threshold it prints: a P channel's Vsg, with the
+    Vt of the sign that the info text shows."""
+    failures = []
+    names = [m.find("name").text for m in ET.parse(BUNDLED).getroot().iter("model")]
+    for name in names:
+        out = os.path.join(folder, "every", name)
+        result = host(exe, "trace", name, "--out", out, "--steps", "8")
+        first = result.stdout.splitlines()[0] if result.stdout else ""
+        if result.returncode != 0 or not os.path.exists(os.path.join(out, "trace.csv")):
+            failures.append(f"trace {name}: exit {result.returncode}, {result.stderr!r}")
+        elif "P channel" in first:
+            info = host(exe, "info", name).stdout
+            vt = info.split("Vt=")[1].split("V;")[0]
+            same_sign = ("(Vt = -" in first) == vt.startswith("-")
+            if ", threshold Vsg = " not in first or not same_sign:
+                failures.append(f"{name}: summary {first!r}, info {info!r}")
+        elif ", threshold Vgs = Vt0 = " not in first:
+            failures.append(f"{name}: summary {first!r}")
+    return failures
+
+
+def check_trace_of_unusable_fields(exe, folder):
+    """A record field the trace computes with that holds nan (which the
+    database allows) is named, and nothing traps."""
+    failures = []
+    for field, text in (("1", "nan"), ("22", "inf"), ("6", "-inf")):
+        db = os.path.join(folder, f"field{field}")
+        os.makedirs(db, exist_ok=True)
+        tree = ET.parse(BUNDLED)
+        first = next(tree.getroot().iter("model"))
+        next(f for f in first.iter("field") if f.get("n") == field).text = text
+        tree.write(os.path.join(db, "DBMos.xml"), encoding="UTF-8", xml_declaration=True)
+        result = host(exe, "trace", "--out", db, env={"TARVEX_DB_DIR": "Z:" + db})
+        expected = f"in its record of DBMos.xml, field {field} is {text}"
+        if result.returncode != 1 or expected not in result.stderr:
+            failures.append(f"field {field} = {text}: exit {result.returncode}, {result.stderr!r}")
+    return failures
+
+
 def check_trace(exe, folder):
     result = host(exe, "trace", "--out", folder)
     if result.returncode != 0:
@@ -297,10 +341,11 @@ def main():
         failures = (check_bad_netlists(exe, folder) + check_bad_arguments(exe, folder) +
                     check_op_csv(exe, folder) + check_ideal_sources(exe, folder) +
                     check_list_of_bad_database(exe, folder) +
-                    check_trace(exe, folder) + check_transfer(exe, folder))
+                    check_trace(exe, folder) + check_trace_every_model(exe, folder) +
+                    check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder))
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 4
+    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 6
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0
