@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures (first time only: later builds
-# re-run the configure step themselves when a CMake file changes) and builds
+# Installs what is missing, then configures (until a configure has succeeded:
+# later builds re-run it themselves when a CMake file changes) and builds
 # everything under build/. Two commands started together build one after the
 # other, never into the build folder at the same time.
 set -euo pipefail
@@ -10,7 +10,7 @@ mkdir -p "$root/build"
 exec 9>"$root/build/build.lock"
 flock 9
 cd "$root"
-if [ ! -f build/CMakeCache.txt ]; then
+if [ ! -f build/Makefile ]; then
     cmake --preset default >/dev/null
 fi
 # The progress lines are noise; warnings and errors stay, and a failed build

@@ -19,10 +19,10 @@ constexpr std::int32_t kNoLibrary = -1;
 constexpr std::int32_t kHighestModelNumber = 0xFFFF; // RNumCompo is 16-bit
 
 constexpr ParameterCheck kRefreshChecks[] = {
-    {field::Rs, L"0101;Tarvex.dll;! Rs=0"},
-    {field::Rd, L"0101;Tarvex.dll;! Rd=0"},
-    {field::OxideThickness, L"0101;Tarvex.dll;! d=0"},
-    {field::OxidePermittivity, L"0101;Tarvex.dll;! Eox=0"},
+    {slot::Rs, L"0101;Tarvex.dll;! Rs=0"},
+    {slot::Rd, L"0101;Tarvex.dll;! Rd=0"},
+    {slot::Thickness, L"0101;Tarvex.dll;! d=0"},
+    {slot::Eox, L"0101;Tarvex.dll;! Eox=0"},
 };
 
 double tabV(int n) {
@@ -39,8 +39,8 @@ void reportNoParameterBlock(const wchar_t* exportName) {
 // and its pins stay valid. A component without a block accepts nothing.
 bool compatibleWithBlock(const AComposant& c) {
     const double* dp = device::parameterBlock(c);
-    return dp != nullptr && dp[field::Channel] == tabV(field::Channel) &&
-           dp[field::BulkTied] == tabV(field::BulkTied);
+    return dp != nullptr && dp[slot::Channel] == tabV(slot::Channel) &&
+           dp[slot::BulkTied] == tabV(slot::BulkTied);
 }
 
 // Reads the candidate record and takes it when it fits; false when a
@@ -81,7 +81,7 @@ bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportNam
         return true;
     }
     convertOxidePermittivity();
-    double channel = tabV(field::Channel);
+    double channel = tabV(slot::Channel);
     if (channel != kNChannel && channel != kPChannel) {
         return false; // nothing of the model is written for another channel
     }
@@ -92,7 +92,7 @@ bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportNam
     }
     writePackageNumbers(c, channel, letters);
     writeParameterBlock(dp);
-    c.RLgPtr = kParameterBlockBytes;
+    c.RLgPtr = device::kBlockBytes;
     c.RPtr = reinterpret_cast<std::uintptr_t>(dp);
     return false;
 }

@@ -1,12 +1,12 @@
 #include "operating_point.h"
 
+#include "device/fast_path/temperature_cache.h"
 #include "device_reports.h"
 #include "element_links.h"
 #include "parameter_block.h"
 #include "plugin_lock.h"
 #include "plugin_state.h"
 #include "regions.h"
-#include "thermal_state.h"
 
 #include <cmath>
 #include <cstring>

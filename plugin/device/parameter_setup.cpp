@@ -1,5 +1,6 @@
 #include "parameter_setup.h"
 
+#include "catalogue/value_text.h"
 #include "host_channel.h"
 #include "par_mos.h"
 #include "parameter_block.h"
@@ -28,7 +29,6 @@ namespace tarvex::device {
 
 namespace {
 
-constexpr int kTolerancePercentMax = 100;
 
 // Slot bits straight from memory (a floating-point load could alter a NaN).
 std::uint64_t bitsAt(const double* dp, int n) {
@@ -126,7 +126,7 @@ int tolerancePercent(const wchar_t* field) {
             return 0;
         }
         value = value * 10 + (ch - L'0');
-        if (value > kTolerancePercentMax) {
+        if (value > kMaxTolerancePercent) {
             return 0;
         }
         ++digits;

@@ -3,7 +3,8 @@
 // arguments arrive in 32-bit slots; only their low bits are used.
 #include "catalogue.h"
 #include "creation.h"
-#include "evaluation.h"
+#include "device/evaluation.h"
+#include "device/fast_path/unguarded_evaluation.h"
 #include "expansion.h"
 #include "export_guard.h"
 #include "host_array.h"
@@ -252,7 +253,7 @@ __stdcall std::uint8_t CalCompo(CalCompoArguments arguments) {
     // Changing the exception masks costs more than the evaluation, so most
     // calls run under the caller's control word; the others under a lighter
     // guard.
-    if (device::CalCompoInPlace(arguments, callerControlWord())) {
+    if (device::CalCompoUnguarded(arguments, callerControlWord())) {
         return 0;
     }
     return guarded<X87Guard>(L"CalCompo", std::uint8_t{1},

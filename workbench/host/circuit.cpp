@@ -1,9 +1,11 @@
 #include "circuit.h"
+#include "basic_elements.h"
 #include "export_signatures.h"
 
 #include "console.h"
 #include "disjoint_sets.h"
 #include "lower_case.h"
+#include "mos/model_slots.h"
 #include "plugin_calls.h"
 
 #include <algorithm>
@@ -14,6 +16,20 @@
 namespace host {
 
 namespace {
+
+namespace slot = tarvex::device::slot;
+
+// The M card's node (drain, gate, source, bulk) a transistor's pin stands
+// for: N channel pins drain, gate, source, bulk; P channel source, gate,
+// drain, bulk.
+int transistorNodeOfPin(double channel, int pin) {
+    static const int kN[] = {0, 1, 2, 3}, kP[] = {2, 1, 0, 3};
+    return (channel == tarvex::device::kNChannel ? kN : kP)[pin & 3];
+}
+
+constexpr int kDrainNode = 0;
+using basic_elements::code;
+using basic_elements::Type;
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
@@ -118,8 +134,8 @@ bool Circuit::placeDevice(PlacedDevice& p, NetlistError& error) {
     }
     if (block != nullptr) {
         c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
-        p.channel = block[0];
-        if (block[24] != 0 && d->nodes.size() == 4) {
+        p.channel = block[slot::Channel];
+        if (block[slot::BulkTied] != 0 && d->nodes.size() == 4) {
             error = {line, d->name + L": model " + d->model +
                                L" has its bulk tied to the source; give three nodes"};
             return false;
@@ -150,12 +166,12 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     lastElement_ = cursor;
     for (std::int32_t e = p.firstElement; d != nullptr && e <= p.lastElement; ++e) {
         RComposant& r = elements_[e];
-        if (d->kind == L'R' && r.RNumCompo == 2) {
+        if (d->kind == L'R' && r.RNumCompo == code(Type::resistor)) {
             r.RDonne[0] = d->value;
-        } else if (d->kind == L'V' && r.RNumCompo == 8) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::source)) {
             r.RDonne[0] = d->value;
             p.sourceElement = e;
-        } else if (d->kind == L'V' && r.RNumCompo == 2) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::resistor)) {
             p.seriesElement = e; // a SPICE source is ideal: this one becomes a wire
         }
     }
@@ -171,6 +187,23 @@ std::int32_t Circuit::elementByNumber(std::uint32_t kind, std::uint16_t number) 
     return -1;
 }
 
+// The element of a transistor that carries its drain current, as its
+// records tell: the one with a terminal on the drain pin. Its current runs
+// from terminal 0 to terminal 1, so `sign` is 1 when that terminal is
+// terminal 0 (the current flows in through the pin) and -1 otherwise.
+std::int32_t Circuit::drainElement(const PlacedDevice& p, int& sign) const {
+    for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
+        for (int t = 0; t < 2; ++t) {
+            std::int16_t pin = elements_[e].RABorn[t];
+            if (pin >= 0 && transistorNodeOfPin(p.channel, pin) == kDrainNode) {
+                sign = t == 0 ? 1 : -1;
+                return e;
+            }
+        }
+    }
+    return -1;
+}
+
 // The netlist node a component pin stands for, as an index into nodeNames_,
 // or -1 for the ground component's pin (which is ground).
 std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
@@ -180,9 +213,7 @@ std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
     }
     int at = pin;
     if (d->kind == L'M') {
-        // N channel: pins drain, gate, source, bulk. P channel: source, gate, drain, bulk.
-        static const int kN[] = {0, 1, 2, 3}, kP[] = {2, 1, 0, 3};
-        at = (p.channel == 1 ? kN : kP)[pin & 3];
+        at = transistorNodeOfPin(p.channel, pin);
         if (at == 3 && d->nodes.size() == 3) {
             at = 2; // no bulk node given: the bulk goes to the source
         }
@@ -342,7 +373,7 @@ bool Circuit::numberBranches(NetlistError& error) {
     branchElement_.clear();
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         RComposant& r = elements_[e];
-        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == 0;
+        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
         bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
         gest_[e].ZeroPot = branch ? 0 : 1;
         r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
@@ -411,9 +442,9 @@ bool Circuit::numberBranches(NetlistError& error) {
             continue;
         }
         std::int32_t e = p.device->kind == L'V' ? p.sourceElement : -1;
+        p.currentSign = 1;
         if (p.device->kind == L'M') {
-            // The drain resistance: element 1 of an N channel, 3 of a P channel.
-            e = p.firstElement + (p.channel == 1 ? 0 : 2);
+            e = drainElement(p, p.currentSign);
         }
         p.currentBranch = e >= 0 ? elements_[e].Indice : -1;
     }
@@ -540,10 +571,7 @@ double Circuit::deviceCurrent(std::size_t deviceIndex) {
                    p.currentBranch, 1, messages, 1, &ok) != 0) {
         return 0;
     }
-    double i = static_cast<double>(currents_[p.currentBranch].load());
-    // N channel: the drain resistance runs from the drain pin inwards;
-    // P channel: from inside out to the drain pin.
-    return p.device->kind == L'M' && p.channel != 1 ? -i : i;
+    return p.currentSign * static_cast<double>(currents_[p.currentBranch].load());
 }
 
 const double* Circuit::parameterBlock(const PlacedDevice& p) const {

@@ -27,6 +27,7 @@ struct PlacedDevice {
     std::int32_t sourceElement = -1; // V: the element whose first value is the voltage
     std::int32_t seriesElement = -1; // V: its series resistance, made a wire
     std::int32_t currentBranch = -1; // V: branch of the source; M: branch of its drain element
+    int currentSign = 1;             // M: -1 when that branch's current leaves by the drain pin
     double channel = 0;              // M: 1 N channel, 2 P channel
 };
 
@@ -80,6 +81,7 @@ class Circuit {
     void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
+    std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
     void computePotentials();
 
     Session& session_;

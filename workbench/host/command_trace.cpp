@@ -12,11 +12,11 @@
 #include "commands.h"
 #include "console.h"
 #include "device_limits.h"
-#include "device_relations.h"
 #include "masked_arithmetic.h"
+#include "mos/device_relations.h"
+#include "mos/model_slots.h"
 #include "number_format.h"
 #include "options.h"
-#include "parameter_block.h"
 #include "plot.h"
 #include "plugin_calls.h"
 #include "trace_setup.h"
@@ -89,20 +89,18 @@ bool traceSetup(const double* P, TraceSetup& s) {
     // Values of a model record: the relations run masked and are judged by
     // their results, as nothing the host computes from outside may trap.
     MaskedArithmetic guard;
-    tarvex::device::DeviceModel m = tarvex::device::modelOfSlots(P);
-    using tarvex::device::Profile;
-    auto r =
-        tarvex::device::biasFreeRelations(Profile::Editor, m, tarvex::device::kRoomTemperature);
-    if (r.failure != tarvex::device::RelationFailure::None) {
+    namespace device = tarvex::device;
+    device::BiasFree r = device::roomTemperatureRelations(P);
+    if (r.failure != device::RelationFailure::None) {
         return false;
     }
-    s.nChannel = P[slot::Channel] == 1;
+    s.nChannel = P[slot::Channel] == device::kNChannel;
     s.ownBulk = P[slot::BulkTied] == 0;
     s.vt0 = static_cast<double>(r.Vt0);
+    long double mu =
+        device::mobility(device::Profile::Editor, s.nChannel, device::kRoomTemperature);
     s.go = static_cast<double>(
-        P[slot::Width] / P[slot::Length] *
-        tarvex::device::mobility(Profile::Editor, s.nChannel, tarvex::device::kRoomTemperature) *
-        m.Cox);
+        device::currentFactor(mu, P[slot::Width], P[slot::Length], P[slot::Cox]));
     double gate = 0;
     if (P[slot::GateLimit] != 0) {
         gate = P[slot::GateLimit];
@@ -159,7 +157,20 @@ Netlist traceNetlist(const std::wstring& model, const TraceSetup& s, int drainSt
     return net;
 }
 
-int traceModel(Session& session, const Arguments& args) {
+namespace {
+
+struct TraceOptions {
+    std::wstring model; // empty: the database's first
+    std::wstring folder = L"out";
+    bool timing = false;
+    bool spice = false;
+    bool transfer = false;
+    std::vector<double> drainVoltages; // --vds, for --transfer
+    int drainSteps = kDrainSteps;
+};
+
+// The command's options; false after the usage was printed.
+bool readTraceOptions(const Arguments& args, TraceOptions& o) {
     ParsedOptions parsed;
     if (!commandArguments(L"trace", args,
                           {{L"--out", true},
@@ -169,42 +180,131 @@ int traceModel(Session& session, const Arguments& args) {
                            {L"--transfer", false},
                            {L"--vds", true}},
                           0, 1, kUsage, parsed)) {
-        return 2;
+        return false;
     }
-    std::wstring model = parsed.positional.empty() ? L"" : parsed.positional[0];
-    const std::wstring folder = parsed.has(L"--out") ? parsed.value(L"--out") : L"out";
-    const bool timing = parsed.has(L"--timing"), spice = parsed.has(L"--spice");
-    const bool transfer = parsed.has(L"--transfer");
-    std::vector<double> drainVoltages;
-    if (parsed.has(L"--vds") && !readVoltages(parsed.value(L"--vds"), drainVoltages)) {
+    o.model = parsed.positional.empty() ? L"" : parsed.positional[0];
+    if (parsed.has(L"--out")) {
+        o.folder = parsed.value(L"--out");
+    }
+    o.timing = parsed.has(L"--timing");
+    o.spice = parsed.has(L"--spice");
+    o.transfer = parsed.has(L"--transfer");
+    if (parsed.has(L"--vds") && !readVoltages(parsed.value(L"--vds"), o.drainVoltages)) {
         printErrorLine(L"host: trace: --vds " + parsed.value(L"--vds") +
                        L": expected drain voltages as V,V,...");
         printErrorLine(kUsage);
-        return 2;
+        return false;
     }
-    int drainSteps = kDrainSteps;
     if (parsed.has(L"--steps")) {
         auto steps = wholeNumber(parsed.value(L"--steps"), 1, kMaxDrainSteps);
         if (!steps) {
             printErrorLine(L"host: trace: --steps takes a whole number from 1 to " +
                            std::to_wstring(kMaxDrainSteps) + L", not " + parsed.value(L"--steps"));
             printErrorLine(kUsage);
-            return 2;
+            return false;
         }
-        drainSteps = *steps;
+        o.drainSteps = *steps;
     }
+    return true;
+}
+
+// The model to trace, the database's first when none is named; false after
+// a report.
+bool findModel(Session& session, std::wstring& model) {
     auto names = catalogueNames(session);
     if (names.empty()) {
         printErrorLine(L"host: the model database holds no model");
-        return 1;
+        return false;
     }
     if (model.empty()) {
         model = names.front();
     }
     if (modelRecord(session, model) == 0) {
         printErrorLine(L"host: no model named " + model + L" in DBMos.xml");
+        return false;
+    }
+    return true;
+}
+
+// The family of output curves: Id into the drain of an N channel, out of
+// the drain of a P channel, a curve per gate voltage, and the limits each
+// point exceeds.
+struct Family {
+    Table table;
+    std::vector<Curve> curves;
+};
+
+Family familyOf(const Table& solved, const TraceSetup& setup, const DeviceLimits& limits) {
+    Family f;
+    std::size_t idColumn = solved.columns.size() - 1;
+    double sign = setup.nChannel ? 1 : -1;
+    Table& trace = f.table;
+    trace.columns = {setup.nChannel ? L"Vds" : L"Vsd", setup.nChannel ? L"Vgs" : L"Vsg", L"Id"};
+    trace.sweepColumns = 2;
+    trace.noteColumn = L"limit";
+    for (const auto& row : solved.rows) {
+        double id = sign * row[idColumn];
+        trace.rows.push_back({row[0], row[1], id});
+        trace.notes.push_back(limits.exceeded(row[0], row[1], id));
+        std::wstring label = trace.columns[1] + L"=" + engineering(row[1], L"V");
+        if (f.curves.empty() || f.curves.back().label != label) {
+            f.curves.push_back({label, {}, {}});
+        }
+        f.curves.back().x.push_back(row[0]);
+        f.curves.back().y.push_back(id);
+        f.curves.back().marked.push_back(!trace.notes.back().empty());
+    }
+    return f;
+}
+
+// trace.csv and trace.png in `folder`; false after a report.
+bool writeFamily(const Family& f, const std::wstring& model, const DeviceLimits& limits,
+                 const std::wstring& folder, std::wstring& csv, std::wstring& png) {
+    std::filesystem::create_directories(std::filesystem::path(folder));
+    csv = folder + L"/trace.csv";
+    png = folder + L"/trace.png";
+    Panel family{f.table.columns[0],
+                 L"V",
+                 L"Id",
+                 L"A",
+                 f.curves,
+                 {limits.current, limits.voltage, limits.power}};
+    if (!writeCsv(csv, f.table) ||
+        !writePanels(png, L"Tarvex: Id(" + f.table.columns[0] + L") of " + model, {family})) {
+        printErrorLine(L"host: cannot write " + csv + L" or " + png);
+        return false;
+    }
+    return true;
+}
+
+void printSummary(const Family& f, const std::wstring& model, const TraceSetup& setup,
+                  const std::wstring& csv, const std::wstring& png) {
+    // The threshold as the sweep starts from it (Vgs, or Vsg of a P
+    // channel), and as the info text gives it (Vt, negative for a P channel).
+    printLine(L"Model " + model + (setup.nChannel ? L", N channel" : L", P channel") +
+              (setup.nChannel ? L", threshold Vgs = Vt0 = " + engineeringText(setup.vt0, L"V")
+                              : L", threshold Vsg = " + engineeringText(setup.vt0, L"V") +
+                                    L" (Vt = " + engineeringText(-setup.vt0, L"V") + L")") +
+              L", Go = " + engineering(setup.go, L"A/V2") + L", at " + fixed(kTraceTemperature, 0) +
+              L" C");
+    for (const Curve& c : f.curves) {
+        printLine(L"  " + c.label + L": Id(" + f.table.columns[0] + L"=" +
+                  engineering(c.x.back(), L"V") + L") = " + engineering(c.y.back(), L"A"));
+    }
+    printLine(std::to_wstring(f.table.rows.size()) + L" points written to " + csv + L" and " + png);
+}
+
+} // namespace
+
+int traceModel(Session& session, const Arguments& args) {
+    TraceOptions o;
+    if (!readTraceOptions(args, o)) {
+        return 2;
+    }
+    if (!findModel(session, o.model)) {
         return 1;
     }
+    const std::wstring& model = o.model;
     // A first placement gives the model's parameter block, and so the
     // defaults; without a bulk node, which every model takes.
     TraceSetup plain;
@@ -227,79 +327,37 @@ int traceModel(Session& session, const Arguments& args) {
         return 1;
     }
     const double* parameters = first->parameterBlock(first->devices()[2]);
-    if (transfer) {
-        return traceTransfer(session, model, setup, parameters, drainVoltages, folder);
+    if (o.transfer) {
+        return traceTransfer(session, model, setup, parameters, o.drainVoltages, o.folder);
     }
-    Netlist net = traceNetlist(model, setup, drainSteps);
+    Netlist net = traceNetlist(model, setup, o.drainSteps);
     auto circuit = Circuit::build(session, net, error);
     if (!circuit) {
         printErrorLine(L"host: cannot trace " + model + L": " + error.message);
         return 1;
     }
-    if (spice) {
+    if (o.spice) {
         printLine(spiceEquivalent(session, net, *circuit));
         return 0;
     }
     Table table;
     std::wstring failure;
-    bool solved = runSweeps(*circuit, net, table, failure);
-    if (!solved) {
+    if (!runSweeps(*circuit, net, table, failure)) {
         printErrorLine(L"host: " + model + L": " + failure);
         return 1;
     }
     double seconds = circuit->solveSeconds();
-
-    // Id into the drain of an N channel, out of the drain of a P channel.
-    std::size_t idColumn = table.columns.size() - 1;
-    double sign = setup.nChannel ? 1 : -1;
-    Table trace;
-    trace.columns = {setup.nChannel ? L"Vds" : L"Vsd", setup.nChannel ? L"Vgs" : L"Vsg", L"Id"};
-    trace.sweepColumns = 2;
-    trace.noteColumn = L"limit";
     const DeviceLimits limits = DeviceLimits::ofBlock(parameters);
-    std::vector<Curve> curves;
-    for (const auto& row : table.rows) {
-        double id = sign * row[idColumn];
-        trace.rows.push_back({row[0], row[1], id});
-        trace.notes.push_back(limits.exceeded(row[0], row[1], id));
-        std::wstring label = trace.columns[1] + L"=" + engineering(row[1], L"V");
-        if (curves.empty() || curves.back().label != label) {
-            curves.push_back({label, {}, {}});
-        }
-        curves.back().x.push_back(row[0]);
-        curves.back().y.push_back(id);
-        curves.back().marked.push_back(!trace.notes.back().empty());
-    }
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    std::wstring csv = folder + L"/trace.csv", png = folder + L"/trace.png";
-    Panel family{trace.columns[0],
-                 L"V",
-                 L"Id",
-                 L"A",
-                 curves,
-                 {limits.current, limits.voltage, limits.power}};
-    if (!writeCsv(csv, trace) ||
-        !writePanels(png, L"Tarvex: Id(" + trace.columns[0] + L") of " + model, {family})) {
-        printErrorLine(L"host: cannot write " + csv + L" or " + png);
+    Family family = familyOf(table, setup, limits);
+    std::wstring csv, png;
+    if (!writeFamily(family, model, limits, o.folder, csv, png)) {
         return 1;
     }
-    // The threshold as the sweep starts from it (Vgs, or Vsg of a P
-    // channel), and as the info text gives it (Vt, negative for a P channel).
-    printLine(L"Model " + model + (setup.nChannel ? L", N channel" : L", P channel") +
-              (setup.nChannel ? L", threshold Vgs = Vt0 = " + engineeringText(setup.vt0, L"V")
-                              : L", threshold Vsg = " + engineeringText(setup.vt0, L"V") +
-                                    L" (Vt = " + engineeringText(-setup.vt0, L"V") + L")") +
-              L", Go = " + engineering(setup.go, L"A/V2") + L", at " + fixed(kTraceTemperature, 0) +
-              L" C");
-    for (const Curve& c : curves) {
-        printLine(L"  " + c.label + L": Id(" + trace.columns[0] + L"=" +
-                  engineering(c.x.back(), L"V") + L") = " + engineering(c.y.back(), L"A"));
-    }
-    printLine(std::to_wstring(trace.rows.size()) + L" points written to " + csv + L" and " + png);
-    if (timing) {
-        printLine(L"solve time: " +
-                  fixed(seconds * 1e6 / static_cast<double>(trace.rows.size()), 3) +
-                  L" us per point, " + fixed(seconds * 1e3, 3) + L" ms in all");
+    printSummary(family, model, setup, csv, png);
+    if (o.timing) {
+        double points = static_cast<double>(family.table.rows.size());
+        printLine(L"solve time: " + fixed(seconds * 1e6 / points, 3) + L" us per point, " +
+                  fixed(seconds * 1e3, 3) + L" ms in all");
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "device_limits.h"
 
-#include "parameter_block.h"
+#include "mos/model_slots.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "montecarlo.h"
 
 #include "circuit.h"
-#include "parameter_block.h"
+#include "mos/model_slots.h"
 
 #include <cmath>
 #include <deque>

@@ -4,9 +4,9 @@
 // nothing), with junction currents and capacitances off.
 #include "circuit.h"
 #include "commands.h"
-#include "device_relations.h"
 #include "lower_case.h"
-#include "parameter_block.h"
+#include "mos/device_relations.h"
+#include "mos/model_slots.h"
 
 #include <cstdio>
 

@@ -35,11 +35,13 @@
 // own other terminal, so an unwired component carries no branch.
 #pragma once
 
+#include "basic_elements.h"
+
 #include <cstdint>
 
 namespace qx41 {
 
-enum class Type : std::uint16_t { ground = 0, resistor = 2, source = 8, leakage = 10 };
+using basic_elements::Type;
 
 bool isKnownType(std::uint16_t type);
 
