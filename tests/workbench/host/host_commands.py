@@ -117,7 +117,7 @@ def check_op_csv(exe, folder):
     failures = []
     with open(out, newline="") as f:
         rows = list(csv.reader(f))
-    if rows[0] != ["v(1)", "v(2)", "i(V1)"] or len(rows) != 2:
+    if rows[0] != ["v(1)", "v(2)", "i(V1)", "destruction"] or len(rows) != 2:
         failures.append(f".op CSV {rows}")
     if f"wrote {out}" not in result.stdout:
         failures.append(f".op --csv does not say where it wrote: {result.stdout!r}")
@@ -149,10 +149,50 @@ def check_ideal_sources(exe, folder):
             continue
         with open(out, newline="") as f:
             header, row = list(csv.reader(f))
-        values = dict(zip(header, (float(v) for v in row)))
+        values = {c: float(v) for c, v in zip(header, row) if c != "destruction"}
         for column, value in expected.items():
             if abs(values[column] - value) > 1e-15 * abs(value):
                 failures.append(f"{text!r}: {column} = {values[column]!r}, not {value!r}")
+    return failures
+
+
+# 81 V and 10 V on TVN10 (60 V, 0.5 A, 1 W, 150 C at most; 150 K/W, field 15).
+OVERDRIVEN = "power test\nVd d 0 81\nVg g 0 10\nM1 d g 0 TVN10\n.op\n"
+
+
+def check_destruction_and_self_heating(exe, folder):
+    """`run` commits each point as the tracer does: the plugin's destruction
+    messages reach the user, in the language TARVEX_LANG names (an unknown
+    code is reported); the operating point is electro-thermal, settled where
+    the temperature is the ambient plus the power times the thermal
+    resistance, and --isothermal gives the one without self-heating."""
+    net, out = os.path.join(folder, "hot.cir"), os.path.join(folder, "hot.csv")
+    with open(net, "w") as f:
+        f.write(OVERDRIVEN)
+    failures = []
+    hot = host(exe, "run", net, "--csv", out)
+    with open(out, newline="") as f:
+        header, row = list(csv.reader(f))
+    values = dict(zip(header, row))
+    rise = float(values["temp(M1)"]) - 27
+    power = 81 * float(values["id(M1)"])  # the series resistances take a little of it
+    if hot.returncode != 0 or not 0.999 * 150 * power < rise <= 150 * power:
+        failures.append(f"self-heating: {rise} K over the ambient at {power} W: {hot.stderr!r}")
+    for kind in ("(P)", "(V)", "(Tp)"):
+        if f"M1: MOS Mos2 was destroyed {kind}" not in hot.stdout or kind not in values["destruction"]:
+            failures.append(f"no {kind} message: {hot.stdout!r}, {values['destruction']!r}")
+    cold = host(exe, "run", net, "--isothermal")
+    id_cold = [line for line in cold.stdout.splitlines() if line.startswith("id(M1) = ")]
+    if "temp(M1)" in cold.stdout or not id_cold or id_cold[0] in hot.stdout:
+        failures.append(f"--isothermal: {cold.stdout!r}")
+    french = host(exe, "run", net, env={"TARVEX_LANG": "12"})
+    if "M1: Le MOS Mos2 a été détruit (P) " not in french.stdout:
+        failures.append(f"TARVEX_LANG=12: {french.stdout!r}")
+    for code in ("99", "abc"):
+        unknown = host(exe, "run", net, env={"TARVEX_LANG": code})
+        if (f"host: TARVEX_LANG={code} is no language code of the plugin's" not in unknown.stderr
+                or "was destroyed (P)" not in unknown.stdout):
+            failures.append(f"TARVEX_LANG={code}: {unknown.stderr!r}")
     return failures
 
 
@@ -347,12 +387,13 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         failures = (check_bad_netlists(exe, folder) + check_bad_arguments(exe, folder) +
                     check_op_csv(exe, folder) + check_ideal_sources(exe, folder) +
+                    check_destruction_and_self_heating(exe, folder) +
                     check_list_of_bad_database(exe, folder) +
                     check_trace(exe, folder) + check_trace_every_model(exe, folder) +
                     check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder))
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 6
+    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 7
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0
