@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test under Wine, windows on a virtual display.
+# Builds everything and runs every test under Wine, windows on a virtual
+# display. Arguments go to ctest (e.g. -R NAME).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/build.sh
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/build.sh"
+cd "$root"
 source scripts/wine-env.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset default "$@"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash -c 'source scripts/wine-env.sh && tarvex_wine_up && exec ctest --preset default "$@"' \
+    tarvextests "$@"

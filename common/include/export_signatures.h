@@ -80,6 +80,8 @@ using CycMatFn = std::uint8_t(__stdcall*)(TARef incidence, std::int32_t lastBran
                                           std::int32_t nodesMinusOne, TARef loops,
                                           std::int32_t lastLoop);
 using NewtonFn = std::uint8_t(__stdcall*)(TBlockPar* block);
+// zerbin.dll: why the calling thread's last Newton failed (0 = it did not).
+using NewtonFailureFn = std::int32_t(__stdcall*)();
 using FuncCompoFn = std::uint8_t(__stdcall*)(TBlockPar block, std::uint32_t op,
                                              std::int32_t element, TIRef Ai, Extended* iq,
                                              std::int32_t branch, std::uint32_t flag, wchar_t* Ano,

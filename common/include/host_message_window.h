@@ -3,6 +3,8 @@
 // is handed over at creation (lpParam) and kept in the window's user data.
 #pragma once
 
+#include "host_protocol.h"
+
 #include <windows.h>
 
 template <typename Owner, LRESULT (Owner::*OnHostMessage)(UINT, WPARAM, LPARAM)>
@@ -12,7 +14,8 @@ LRESULT CALLBACK hostMessageProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (owner != nullptr && msg >= WM_USER && msg <= WM_USER + 10) {
+    if (owner != nullptr && msg >= host_protocol::kFirstMessage &&
+        msg <= host_protocol::kLastMessage) {
         return (owner->*OnHostMessage)(msg, wp, lp);
     }
     if (msg == WM_NCDESTROY) {

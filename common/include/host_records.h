@@ -3,6 +3,8 @@
 // binary interface with separately built modules: each one is asserted below.
 #pragma once
 
+#include "basic_elements.h" // the kind code of the basic elements
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -327,6 +329,3 @@ using TabDllRef = TabLibDll* const*;
 using PTPaRef = double* const*;
 using TIRef = Extended* const*;
 using TARef = Extended* const* const*;
-
-// Kind code of the host's basic-element plugin (grounds, sources, resistors).
-constexpr std::uint32_t kBasicElementKind = 0x2E808424;

@@ -1,8 +1,9 @@
-#include "creation.h"
+#include "catalogue/creation.h"
 
-#include "db_library.h"
-#include "host_channel.h"
-#include "plugin_state.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/plugin_state.h"
 #include "text_buffer.h"
 
 namespace tarvex {
@@ -35,12 +36,12 @@ void placePin(AComposant& c, int pin) {
 }
 
 constexpr ParameterCheck kCreationChecks[] = {
-    {field::Rs, L"0101;Tarvex.dll;! Rs=0"},
-    {field::Rd, L"0101;Tarvex.dll;! Rd=0"},
-    {field::OxideThickness, L"0101;Tarvex.dll;!Eror Data[4]=0"},
-    {field::OxidePermittivity, L"0101;Tarvex.dll;!Error Data[17]=0"},
-    {field::IntrinsicDensity, L"0101;Tarvex.dll;!Error Data[22]=0"},
-    {field::ChannelLength, L"0101;Tarvex.dll;!Error Data[5]=0"},
+    {slot::Rs, L"0101;Tarvex.dll;! Rs=0"},
+    {slot::Rd, L"0101;Tarvex.dll;! Rd=0"},
+    {slot::Thickness, L"0101;Tarvex.dll;!Eror Data[4]=0"},
+    {slot::Eox, L"0101;Tarvex.dll;!Error Data[17]=0"},
+    {slot::Ni, L"0101;Tarvex.dll;!Error Data[22]=0"},
+    {slot::Length, L"0101;Tarvex.dll;!Error Data[5]=0"},
 };
 
 } // namespace
@@ -108,18 +109,18 @@ bool passesChecks(std::span<const ParameterCheck> checks) {
 
 void convertOxidePermittivity() {
     std::vector<double>& v = state().tabV;
-    v[field::OxidePermittivity] = v[field::OxidePermittivity] / v[field::OxideThickness];
+    v[slot::Eox] = v[slot::Eox] / v[slot::Thickness];
 }
 
 void writeParameterBlock(double* dp) {
     for (int n = 0; n < kModelSlots; ++n) {
         dp[n] = tabV(n);
     }
-    dp[kScatterSlot] = 1.0;
+    dp[slot::Scatter] = 1.0;
 }
 
 void PointCompo(AComposant& c) {
-    if (!readModel(c, 80, 81, 82)) {
+    if (!readModel(c, errors::kPointLoad, errors::kPointRead, errors::kPointClose)) {
         return;
     }
     c.BX = kBoxSize;
@@ -128,7 +129,7 @@ void PointCompo(AComposant& c) {
     for (int pin = 0; pin < kBulkPin; ++pin) {
         placePin(c, pin);
     }
-    if (tabV(field::BulkTied) == 0.0) {
+    if (tabV(slot::BulkTied) == 0.0) {
         placePin(c, kBulkPin);
     } else {
         c.RNbBorn = 3; // the bulk is tied inside: pin 3 is not touched
@@ -140,12 +141,13 @@ bool MakeCompo(AComposant& c, double* dp, std::uint16_t langCode) {
     PointCompo(c);
     writeTypeText(c);
     PinLetters letters = scanPinLetters(c);
-    if (!readModel(c, 83, 84, 85) || !passesChecks(kCreationChecks)) {
+    if (!readModel(c, errors::kMakeLoad, errors::kMakeRead, errors::kMakeClose) ||
+        !passesChecks(kCreationChecks)) {
         return false;
     }
     convertOxidePermittivity();
     writeParameterBlock(dp);
-    writePackageNumbers(c, tabV(field::Channel), letters);
+    writePackageNumbers(c, tabV(slot::Channel), letters);
     return true;
 }
 

@@ -4,29 +4,18 @@
 #pragma once
 
 #include "host_records.h"
+#include "mos/model_slots.h"
 
 #include <cstdint>
 #include <span>
 
 namespace tarvex {
 
-constexpr std::uint16_t kParameterBlockBytes = 536; // 67 doubles
-constexpr int kModelSlots = 26;                     // Dp[0..25] = TabV[0..25]
-constexpr int kScatterSlot = 50;                    // threshold scatter factor
-constexpr double kNChannel = 1.0;
-constexpr double kPChannel = 2.0;
-
-// Model fields the creation and the model change look at.
-namespace field {
-constexpr int Channel = 0;
-constexpr int OxideThickness = 4;
-constexpr int ChannelLength = 5;
-constexpr int Rs = 10;
-constexpr int Rd = 11;
-constexpr int OxidePermittivity = 17;
-constexpr int IntrinsicDensity = 22;
-constexpr int BulkTied = 24;
-} // namespace field
+// The model record's fields by the slot table (mos/model_slots.h).
+namespace slot = device::slot;
+using device::kModelSlots;
+using device::kNChannel;
+using device::kPChannel;
 
 // 1-based positions of the letters D, G, S, B in data field 0 (the last
 // occurrence wins); 0 for a letter the field lacks.

@@ -1,13 +1,13 @@
-#include "model_change.h"
+#include "catalogue/model_change.h"
 
-#include "parameter_block.h"
+#include "device/parameter_block.h"
 
-#include "creation.h"
-#include "db_library.h"
-#include "error_numbers.h"
-#include "export_guard.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
+#include "catalogue/creation.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/export_guard.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 
 #include <string>
 
@@ -19,10 +19,10 @@ constexpr std::int32_t kNoLibrary = -1;
 constexpr std::int32_t kHighestModelNumber = 0xFFFF; // RNumCompo is 16-bit
 
 constexpr ParameterCheck kRefreshChecks[] = {
-    {field::Rs, L"0101;Tarvex.dll;! Rs=0"},
-    {field::Rd, L"0101;Tarvex.dll;! Rd=0"},
-    {field::OxideThickness, L"0101;Tarvex.dll;! d=0"},
-    {field::OxidePermittivity, L"0101;Tarvex.dll;! Eox=0"},
+    {slot::Rs, L"0101;Tarvex.dll;! Rs=0"},
+    {slot::Rd, L"0101;Tarvex.dll;! Rd=0"},
+    {slot::Thickness, L"0101;Tarvex.dll;! d=0"},
+    {slot::Eox, L"0101;Tarvex.dll;! Eox=0"},
 };
 
 double tabV(int n) {
@@ -39,29 +39,29 @@ void reportNoParameterBlock(const wchar_t* exportName) {
 // and its pins stay valid. A component without a block accepts nothing.
 bool compatibleWithBlock(const AComposant& c) {
     const double* dp = device::parameterBlock(c);
-    return dp != nullptr && dp[field::Channel] == tabV(field::Channel) &&
-           dp[field::BulkTied] == tabV(field::BulkTied);
+    return dp != nullptr && dp[slot::Channel] == tabV(slot::Channel) &&
+           dp[slot::BulkTied] == tabV(slot::BulkTied);
 }
 
 // Reads the candidate record and takes it when it fits; false when a
 // database operation is missing (reported). A number that RNumCompo or the
 // database cannot hold is refused like a model that does not fit.
 bool tryModel(AComposant& c, std::int32_t newModel) {
-    auto records = db::open(62);
+    auto records = db::open(errors::kNumChgLoad);
     if (!records) {
         return false;
     }
     if (newModel >= 0 && newModel <= kHighestModelNumber && newModel < *records) {
-        if (!db::readNumbers(newModel + 1, 63)) {
+        if (!db::readNumbers(newModel + 1, errors::kNumChgRead)) {
             return false;
         }
         if (compatibleWithBlock(c)) {
             c.RNumCompo = static_cast<std::uint16_t>(newModel);
         }
-    } else if (!db::require("ReadNumDB", 63)) {
+    } else if (!db::require("ReadNumDB", errors::kNumChgRead)) {
         return false;
     }
-    return db::close(64);
+    return db::close(errors::kNumChgClose);
 }
 
 } // namespace
@@ -73,15 +73,16 @@ bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportNam
         state().langCode = langCode;
         writeTypeText(c);
         letters = scanPinLetters(c);
-        if (!db::open(59) || !db::readNumbers(c.RNumCompo + 1, 60)) {
+        if (!db::open(errors::kChangeLoad) ||
+            !db::readNumbers(c.RNumCompo + 1, errors::kChangeRead)) {
             return true;
         }
     }
-    if (!db::close(61) || !passesChecks(kRefreshChecks)) {
+    if (!db::close(errors::kChangeClose) || !passesChecks(kRefreshChecks)) {
         return true;
     }
     convertOxidePermittivity();
-    double channel = tabV(field::Channel);
+    double channel = tabV(slot::Channel);
     if (channel != kNChannel && channel != kPChannel) {
         return false; // nothing of the model is written for another channel
     }
@@ -92,7 +93,7 @@ bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportNam
     }
     writePackageNumbers(c, channel, letters);
     writeParameterBlock(dp);
-    c.RLgPtr = kParameterBlockBytes;
+    c.RLgPtr = device::kBlockBytes;
     c.RPtr = reinterpret_cast<std::uintptr_t>(dp);
     return false;
 }

@@ -1,13 +1,12 @@
-#include "symbols.h"
+#include "catalogue/symbols.h"
 
-#include "creation.h"
-#include "db_library.h"
-#include "device_relations.h"
-#include "error_numbers.h"
-#include "host_channel.h"
-#include "parameter_block.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
+#include "catalogue/creation.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "mos/device_relations.h"
 #include "win_handles.h"
 
 #include <cmath>
@@ -29,8 +28,10 @@ struct SymbolCaller {
     int permittivityError;
     int densityError;
 };
-constexpr SymbolCaller kImagCompo{L"ImagCompo", 3, 4, 5};
-constexpr SymbolCaller kDonneCompo{L"DonneCompo", 6, 7, 8};
+constexpr SymbolCaller kImagCompo{L"ImagCompo", errors::kImagThickness, errors::kImagPermittivity,
+                                  errors::kImagDensity};
+constexpr SymbolCaller kDonneCompo{L"DonneCompo", errors::kDonneThickness,
+                                   errors::kDonnePermittivity, errors::kDonneDensity};
 
 std::wstring number(double value) {
     wchar_t text[32];
@@ -45,17 +46,19 @@ void reportFailure(const SymbolCaller& caller, std::wstring_view what, int error
     reportError(text, errorNumber);
 }
 
-void reportThresholdFailure(const SymbolCaller& caller, ThresholdFailure failure) {
+void reportThresholdFailure(const SymbolCaller& caller, device::RelationFailure failure) {
     switch (failure) {
-    case ThresholdFailure::DopingRatio:
+    case device::RelationFailure::None:
+        break;
+    case device::RelationFailure::DopingRatio:
         reportFailure(caller, L"Vt0 not computable, TabV[1]/TabV[22] not positive",
                       errors::kBadDopingRatio);
         break;
-    case ThresholdFailure::NegativeRoot:
+    case device::RelationFailure::NegativeRoot:
         reportFailure(caller, L"Vt0 not computable, square root of a negative number",
                       errors::kNegativeRoot);
         break;
-    case ThresholdFailure::NotFinite:
+    case device::RelationFailure::NotFinite:
         reportFailure(caller, L"Vt0 not computable, no finite value", errors::kNonFinite);
         break;
     }
@@ -65,35 +68,36 @@ void reportThresholdFailure(const SymbolCaller& caller, ThresholdFailure failure
 // (each reported); TabV[17] becomes Cox on the way.
 std::optional<int> symbolNumber(const SymbolCaller& caller) {
     std::vector<double>& v = state().tabV;
-    double channel = std::nearbyint(v[field::Channel]); // ties to even
+    double channel = std::nearbyint(v[slot::Channel]); // ties to even
     if (channel != kNChannel && channel != kPChannel) {
-        reportFailure(caller, L"TabV[0]=" + number(v[field::Channel]) + L", no symbol",
+        reportFailure(caller, L"TabV[0]=" + number(v[slot::Channel]) + L", no symbol",
                       errors::kNoSymbolForChannel);
         return std::nullopt;
     }
     int k = static_cast<int>(channel);
-    if (v[field::BulkTied] != 0.0) {
+    if (v[slot::BulkTied] != 0.0) {
         k += kNoBulkPinOffset;
     }
-    if (v[field::OxideThickness] == 0.0) {
+    if (v[slot::Thickness] == 0.0) {
         reportError(L"TabV[4]=0", caller.thicknessError);
         return std::nullopt;
     }
-    if (v[field::OxidePermittivity] == 0.0) {
+    if (v[slot::Eox] == 0.0) {
         reportError(L"TabV[17]=0", caller.permittivityError);
         return std::nullopt;
     }
-    if (v[field::IntrinsicDensity] == 0.0) {
+    if (v[slot::Ni] == 0.0) {
         reportError(L"TabV[22]=0", caller.densityError);
         return std::nullopt;
     }
     convertOxidePermittivity();
-    ZeroBiasThreshold vt0 = zeroBiasThreshold(v);
-    if (vt0.failure) {
-        reportThresholdFailure(caller, *vt0.failure);
+    // TabV holds the 26 fields of a record at least.
+    device::BiasFree relations = device::roomTemperatureRelations(v.data());
+    if (relations.failure != device::RelationFailure::None) {
+        reportThresholdFailure(caller, relations.failure);
         return std::nullopt;
     }
-    if (vt0.value < 0) {
+    if (relations.Vt0 < 0) {
         k += kDepletionOffset;
     }
     return k;
@@ -111,28 +115,6 @@ void deliverSymbol(HBITMAP* bitmap, int k) {
 
 } // namespace
 
-ZeroBiasThreshold zeroBiasThreshold(const std::vector<double>& fields) {
-    device::DeviceModel m = device::modelOfSlots(fields.data()); // TabV holds 26 fields at least
-    device::BiasFree r =
-        device::biasFreeRelations(device::Profile::Editor, m, device::kRoomTemperature);
-    ZeroBiasThreshold result;
-    result.value = r.Vt0;
-    switch (r.failure) {
-    case device::RelationFailure::None:
-        break;
-    case device::RelationFailure::DopingRatio:
-        result.failure = ThresholdFailure::DopingRatio;
-        break;
-    case device::RelationFailure::NegativeRoot:
-        result.failure = ThresholdFailure::NegativeRoot;
-        break;
-    case device::RelationFailure::NotFinite:
-        result.failure = ThresholdFailure::NotFinite;
-        break;
-    }
-    return result;
-}
-
 void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
     if (record == 0) {
         deliverSymbol(bitmap, kDefaultSymbol);
@@ -140,11 +122,11 @@ void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
     }
     {
         PluginLockGuard lock;
-        if (!db::open(53) || !db::readNumbers(record, 54)) {
+        if (!db::open(errors::kImagLoad) || !db::readNumbers(record, errors::kImagRead)) {
             return;
         }
     }
-    if (!db::close(55)) {
+    if (!db::close(errors::kImagClose)) {
         return;
     }
     if (auto k = symbolNumber(kImagCompo)) {
@@ -154,7 +136,8 @@ void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
 
 void DonneCompo(HBITMAP* bitmap, AComposant& c, bool layOutPins) {
     PluginLockGuard lock;
-    if (!db::open(56) || !db::readNumbers(c.RNumCompo + 1, 57) || !db::close(58)) {
+    if (!db::open(errors::kDonneLoad) || !db::readNumbers(c.RNumCompo + 1, errors::kDonneRead) ||
+        !db::close(errors::kDonneClose)) {
         return;
     }
     auto k = symbolNumber(kDonneCompo);

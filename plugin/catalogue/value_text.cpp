@@ -1,8 +1,8 @@
-#include "value_text.h"
+#include "catalogue/value_text.h"
 
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 #include <array>
 #include <vector>
@@ -14,7 +14,6 @@ namespace {
 constexpr std::wstring_view kDefaultPinOrder = L"DGSB";
 constexpr std::wstring_view kDefaultTolerance = L"0";
 constexpr std::size_t kToleranceItems = 5;
-constexpr int kMaxTolerance = 100;
 
 std::vector<std::wstring_view> splitItems(std::wstring_view text) {
     std::vector<std::wstring_view> items;
@@ -54,7 +53,7 @@ bool isTolerance(std::wstring_view item) {
             return false;
         }
         value = value * 10 + (c - L'0');
-        if (value > kMaxTolerance) {
+        if (value > kMaxTolerancePercent) {
             return false;
         }
     }

@@ -10,6 +10,10 @@
 
 namespace tarvex {
 
+// The largest tolerance, in percent, a data field may hold: the value check
+// corrects a larger one, the set-up reads a larger one as 0.
+constexpr int kMaxTolerancePercent = 100;
+
 // Label, type item and unit of each field, in the current language.
 void GetValCompo(TextBuffer& out, std::uint16_t langCode);
 

@@ -2,7 +2,7 @@
 // relations cannot compute, and for bad calls.
 #pragma once
 
-#include "device_relations.h"
+#include "mos/device_relations.h"
 
 #include <cstddef>
 

@@ -2,11 +2,14 @@
 // elements (the drain-current element, RDonne[0] = 0, or a gate-capacitance
 // element) and commits the result by operation code. No lock, no look-up, no
 // allocation unless a message is composed.
+//
+// This is the guarded way, which runs under the boundary guard and reports
+// every bad call and failure. Most calls of operations 1 and 2 take the
+// fast path first (fast_path/unguarded_evaluation.h), which gives the same
+// bits without the guard or declines, leaving the call to this one.
 #pragma once
 
 #include "host_records.h"
-
-#include <cstdint>
 
 namespace tarvex::device {
 
@@ -17,15 +20,5 @@ namespace tarvex::device {
 // 6 sets Ok to 4. True only when an evaluation failed (it is reported, and
 // nothing is written then).
 bool CalCompo(const CalCompoArguments& call);
-
-// The same call evaluated under the caller's control word, without the
-// boundary guard, when that gives the same bits as the guarded way and can
-// raise no exception the caller unmasks: operations 1 and 2 of a resolved
-// element whose relations are kept (found by SSE2, so only on processors
-// that have it) and whose inputs pass the screens (screening.h); and the
-// operations without arithmetic. True when it was done
-// (CalCompo would then have returned false); false when nothing was
-// touched and the call must go the guarded way.
-bool CalCompoInPlace(const CalCompoArguments& call, std::uint16_t callerControlWord) noexcept;
 
 } // namespace tarvex::device

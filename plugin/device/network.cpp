@@ -1,6 +1,8 @@
-#include "network.h"
+#include "device/network.h"
 
-#include "parameter_block.h"
+#include "basic_elements.h"
+
+#include "device/parameter_block.h"
 
 namespace tarvex::device {
 
@@ -17,8 +19,8 @@ struct Link {
 };
 constexpr Link kNotWritten{Owner::Basic, 0, 0};
 
-constexpr std::uint16_t kResistor = 2;
-constexpr std::uint16_t kLeakage = 10;
+constexpr std::uint16_t kResistor = basic_elements::code(basic_elements::Type::resistor);
+constexpr std::uint16_t kLeakage = basic_elements::code(basic_elements::Type::leakage);
 constexpr int kNoSlot = -1;
 
 struct ElementRow {

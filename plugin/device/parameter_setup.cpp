@@ -1,11 +1,13 @@
-#include "parameter_setup.h"
+#include "device/parameter_setup.h"
 
-#include "host_channel.h"
-#include "par_mos.h"
-#include "parameter_block.h"
+#include "catalogue/value_text.h"
+#include "device/parameter_block.h"
+#include "editor/par_mos.h"
+#include "host/host_channel.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace tarvex::device {
@@ -26,8 +28,6 @@ namespace tarvex::device {
 // set up has no mark, whatever its unused slots hold.
 
 namespace {
-
-constexpr int kTolerancePercentMax = 100;
 
 // Slot bits straight from memory (a floating-point load could alter a NaN).
 std::uint64_t bitsAt(const double* dp, int n) {
@@ -125,7 +125,7 @@ int tolerancePercent(const wchar_t* field) {
             return 0;
         }
         value = value * 10 + (ch - L'0');
-        if (value > kTolerancePercentMax) {
+        if (value > kMaxTolerancePercent) {
             return 0;
         }
         ++digits;
@@ -136,7 +136,20 @@ int tolerancePercent(const wchar_t* field) {
 ScatterSource ScatterSource::fromClock() {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    return ScatterSource(static_cast<std::uint64_t>(now.QuadPart));
+    return fromClockReading(static_cast<std::uint64_t>(now.QuadPart));
+}
+
+// The reading and the count go through the engine's seed sequence, which
+// spreads every bit of both over the whole state: seeds one apart start
+// unrelated streams, each of them uniform.
+ScatterSource ScatterSource::fromClockReading(std::uint64_t ticks) {
+    static std::atomic<std::uint64_t> seedings{0};
+    const std::uint64_t count = seedings.fetch_add(1, std::memory_order_relaxed);
+    std::seed_seq words{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                        static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count >> 32)};
+    ScatterSource source(0);
+    source.engine_.seed(words);
+    return source;
 }
 
 bool setUpParameterBlock(double* dp, const AComposant& c, bool useParMos, ScatterSource& random) {

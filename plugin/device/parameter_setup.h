@@ -21,6 +21,10 @@ class ScatterSource {
     explicit ScatterSource(std::uint64_t seed) : engine_(seed) {}
     // Seeded from the high-resolution clock.
     static ScatterSource fromClock();
+    // Seeded from a clock reading and a count of the seedings so far, so that
+    // set-ups within one tick of the clock (two transistors set up one right
+    // after the other) draw numbers of their own all the same.
+    static ScatterSource fromClockReading(std::uint64_t ticks);
     double next() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 
   private:

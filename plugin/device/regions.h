@@ -3,14 +3,9 @@
 // callers decide what a result that is not finite means.
 #pragma once
 
-#include "device_relations.h"
+#include "mos/device_relations.h"
 
 namespace tarvex::device {
-
-// beta = mu (l / L) Cox.
-inline long double currentFactor(long double mu, double width, double length, double cox) {
-    return mu * (width / static_cast<long double>(length)) * cox;
-}
 
 // C0 = Cox l / L.
 inline long double capacitanceScale(double cox, double width, double length) {
@@ -63,45 +58,83 @@ struct CapacitanceBias {
     long double ut() const { return bulkPotential; }
 };
 
-// C of kind m by region, C0 = Cox l / L; `initial` where no row applies or
-// the kind is none of the three. A result that is not finite becomes the
-// floor 1e-20.
+// The gate capacitance of kind m (capacitanceKind) in each bias region,
+// C0 = Cox l / L; `initial` for a kind that is none of the three. A region
+// reads only the bias values its formulas use, each where it uses it.
+namespace capacitance {
+
+constexpr int kGateDrain = 1;
+constexpr int kGateSource = 2;
+constexpr int kGateBulk = 3;
+
+inline long double floorOr(int m, long double initial) {
+    return m == kGateDrain || m == kGateSource || m == kGateBulk ? kCapacitanceFloor : initial;
+}
+
+// 0 < Vov <= V1.
+inline long double saturation(int m, long double c0, long double initial) {
+    return m == kGateSource ? 1.5L * c0 : floorOr(m, initial);
+}
+
+// Vov > 0 and Vov > V1, with S = Vov + V3.
+template <typename Bias>
+inline long double linear(int m, long double c0, const Bias& b, long double vov,
+                          long double initial) {
+    if (m != kGateDrain && m != kGateSource) {
+        return floorOr(m, initial);
+    }
+    long double s = vov + b.v3();
+    long double den = 2 * s - b.v4();
+    if (den == 0) {
+        return kCapacitanceFloor; // the quotient is not finite: the floor, without dividing
+    }
+    long double x = (m == kGateDrain ? s : s - b.v4()) / den;
+    return 1.5L * c0 * (1 - x * x);
+}
+
+// Vov <= -2 Ut.
+inline long double accumulation(int m, long double c0, long double initial) {
+    return m == kGateBulk ? c0 : floorOr(m, initial);
+}
+
+// -2 Ut < Vov <= -Ut.
+template <typename Bias>
+inline long double depletion(int m, long double c0, const Bias& b, long double vov,
+                             long double initial) {
+    return m == kGateBulk ? -c0 * vov / (2 * b.ut()) : floorOr(m, initial);
+}
+
+// -Ut < Vov <= 0.
+template <typename Bias>
+inline long double weakInversion(int m, long double c0, const Bias& b, long double vov,
+                                 long double initial) {
+    if (m == kGateSource) {
+        return 1.5L * c0 * (1 + vov / b.ut());
+    }
+    return m == kGateBulk ? -c0 * vov / (2 * b.ut()) : floorOr(m, initial);
+}
+
+} // namespace capacitance
+
+// C of kind m, the regions tested in their order; `initial` where none
+// applies (a bias that is not a number). A result that is not finite
+// becomes the floor 1e-20.
 template <typename Bias>
 inline long double gateCapacitance(int m, long double c0, const Bias& b, long double initial) {
-    const long double floor = kCapacitanceFloor;
     const long double vov = b.vov();
     long double c = initial;
     if (vov > 0 && vov <= b.v1()) {
-        c = m == 2 ? 1.5L * c0 : (m == 1 || m == 3) ? floor : initial;
+        c = capacitance::saturation(m, c0, initial);
     } else if (vov > 0 && vov > b.v1()) {
-        long double s = vov + b.v3();
-        long double den = 2 * s - b.v4();
-        if ((m == 1 || m == 2) && den == 0) {
-            return floor; // the quotient below is not finite: the floor, without dividing
-        }
-        if (m == 1) {
-            long double x = s / den;
-            c = 1.5L * c0 * (1 - x * x);
-        } else if (m == 2) {
-            long double x = (s - b.v4()) / den;
-            c = 1.5L * c0 * (1 - x * x);
-        } else if (m == 3) {
-            c = floor;
-        }
+        c = capacitance::linear(m, c0, b, vov, initial);
     } else if (vov <= -2 * b.ut()) {
-        c = m == 3 ? c0 : (m == 1 || m == 2) ? floor : initial;
+        c = capacitance::accumulation(m, c0, initial);
     } else if (vov <= -b.ut()) {
-        c = m == 3 ? -c0 * vov / (2 * b.ut()) : (m == 1 || m == 2) ? floor : initial;
+        c = capacitance::depletion(m, c0, b, vov, initial);
     } else if (vov <= 0) {
-        if (m == 1) {
-            c = floor;
-        } else if (m == 2) {
-            c = 1.5L * c0 * (1 + vov / b.ut());
-        } else if (m == 3) {
-            c = -c0 * vov / (2 * b.ut());
-        }
+        c = capacitance::weakInversion(m, c0, b, vov, initial);
     }
-    return isFinite80(c) ? c : floor;
+    return isFinite80(c) ? c : kCapacitanceFloor;
 }
 
 } // namespace tarvex::device

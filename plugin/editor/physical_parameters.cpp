@@ -1,7 +1,8 @@
-#include "physical_parameters.h"
+#include "editor/physical_parameters.h"
 
-#include "device_relations.h"
-#include "float_failures.h"
+#include "editor/float_failures.h"
+#include "mos/device_relations.h"
+#include "mos/model_slots.h"
 
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@ namespace tarvex {
 
 namespace {
 
+namespace slot = device::slot;
 using device::Profile;
 constexpr Profile kEditor = Profile::Editor;
 constexpr long double kTemperature = device::kRoomTemperature; // 298.15 K
@@ -42,7 +44,7 @@ long double oxideCapacitance(long double Eox, long double d) {
     return watch.failed() ? 0 : cox;
 }
 
-DerivedQuantity zeroBiasThreshold(const PhysicalValues& v, long double ut, long double cox) {
+DerivedQuantity derivedThreshold(const PhysicalValues& v, long double ut, long double cox) {
     FloatFailureWatch watch;
     long double twoUt = fenced(2 * fenced(ut));
     long double bodyArgument = fenced(device::bodyRootArgument(kEditor, v.EpsR, v.Na));
@@ -57,10 +59,11 @@ DerivedQuantity zeroBiasThreshold(const PhysicalValues& v, long double ut, long 
     return settle(vt0, watch.failed());
 }
 
-DerivedQuantity currentFactor(const PhysicalValues& v, long double cox) {
+DerivedQuantity derivedCurrentFactor(const PhysicalValues& v, long double cox) {
     long double mu = device::mobility(kEditor, v.channel == 1, kTemperature);
     FloatFailureWatch watch;
-    long double go = fenced(fenced(v.l) / fenced(v.L) * fenced(mu) * fenced(cox));
+    long double go =
+        fenced(device::currentFactor(fenced(mu), fenced(v.l), fenced(v.L), fenced(cox)));
     return settle(go, watch.failed());
 }
 
@@ -70,8 +73,8 @@ DerivedQuantities computeDerivedQuantities(const PhysicalValues& v) {
     r.channel = v.channel;
     r.Ut = bulkPotential(v.Na, v.Ni);
     long double cox = oxideCapacitance(v.Eox, v.d);
-    r.Vt0 = zeroBiasThreshold(v, r.Ut.value, cox);
-    r.Go = currentFactor(v, cox);
+    r.Vt0 = derivedThreshold(v, r.Ut.value, cox);
+    r.Go = derivedCurrentFactor(v, cox);
     return r;
 }
 
@@ -95,18 +98,18 @@ PhysicalValues currentEditorValues(const EditorValueSet& set) {
 PhysicalValues recordValues(const std::vector<double>& fields) {
     auto field = [&](std::size_t k) -> long double { return k < fields.size() ? fields[k] : 0.0; };
     PhysicalValues v;
-    v.channel = roundedChannel(static_cast<double>(field(0)));
-    v.Na = field(1);
-    v.Wi = field(2);
-    v.l = field(3);
-    v.d = field(4);
-    v.L = field(5);
-    v.EpsR = field(6);
-    v.Eox = field(17);
-    v.Wm = field(19);
-    v.Xs = field(20);
-    v.Nox = field(21);
-    v.Ni = field(22);
+    v.channel = roundedChannel(static_cast<double>(field(slot::Channel)));
+    v.Na = field(slot::Na);
+    v.Wi = field(slot::Wi);
+    v.l = field(slot::Width);
+    v.d = field(slot::Thickness);
+    v.L = field(slot::Length);
+    v.EpsR = field(slot::EpsR);
+    v.Eox = field(slot::Eox);
+    v.Wm = field(slot::Wm);
+    v.Xs = field(slot::Xs);
+    v.Nox = field(slot::Nox);
+    v.Ni = field(slot::Ni);
     return v;
 }
 

@@ -1,21 +1,26 @@
 // Texts for the host window: the buffered report sequence and the constant
-// parameter-check message.
+// parameter-check message (the protocol itself: host_protocol.h).
 #pragma once
+
+#include "host_protocol.h"
 
 #include <string>
 #include <string_view>
 
 namespace tarvex {
 
+using host_protocol::kHostBufferChars;
+using host_protocol::kMsgGetBuffer;
+using host_protocol::kMsgHelp;
+using host_protocol::kMsgModalPermission;
+using host_protocol::kMsgReleaseBuffer;
+using host_protocol::kMsgShowText;
+
+constexpr std::wstring_view kLibraryName = L"Tarvex.dll";
 constexpr std::wstring_view kReportPrefix = L"0101;Tarvex.dll; ";
 constexpr std::wstring_view kProgressPrefix = L"0132;Tarvex.dll; ";
-
-constexpr unsigned kMsgModalPermission = 0x400; // WM_USER
-constexpr unsigned kMsgShowText = 0x404;        // WM_USER+4
-constexpr unsigned kMsgGetBuffer = 0x405;       // WM_USER+5
-constexpr unsigned kMsgReleaseBuffer = 0x406;   // WM_USER+6
-constexpr unsigned kMsgHelp = 0x40A;            // WM_USER+10
-constexpr int kHostBufferChars = 10000;
+static_assert(kReportPrefix.starts_with(host_protocol::kFailureCode) &&
+              kProgressPrefix.starts_with(host_protocol::kProgressCode));
 
 // Requests a host buffer, copies the text into it, shows it, gives it back.
 void ReportToHost(std::wstring_view text);

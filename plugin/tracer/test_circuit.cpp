@@ -1,18 +1,18 @@
-#include "test_circuit.h"
+#include "tracer/test_circuit.h"
 
-#include "creation.h"
-#include "error_numbers.h"
-#include "expansion.h"
+#include "catalogue/creation.h"
+#include "device/expansion.h"
+#include "device/parameter_block.h"
+#include "editor/par_mos.h"
 #include "export_signatures.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/library_lookup.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/registration.h"
 #include "host_array.h"
-#include "host_channel.h"
-#include "library_lookup.h"
-#include "par_mos.h"
-#include "parameter_block.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "registration.h"
-#include "tracer_state.h"
+#include "tracer/tracer_state.h"
 
 #include <string>
 
@@ -139,7 +139,7 @@ Step addTransistor(std::uint16_t& rang) {
         writeTextField(c.ADonne[f], L"0");
     }
     s.ParTest = std::make_unique<std::array<double, kParTestSlots>>();
-    c.RLgPtr = kParameterBlockBytes;
+    c.RLgPtr = device::kBlockBytes;
     c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(s.parTest()));
 
     PluginLockGuard lock;

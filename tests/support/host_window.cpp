@@ -1,15 +1,15 @@
-#include "host_window.h"
+#include "support/host_window.h"
 
 #include "host_message_window.h"
+#include "host_protocol.h"
 
 namespace testing_support {
 
 namespace {
 constexpr wchar_t kClassName[] = L"TarvexTestHostWindow";
-constexpr int kHostBufferChars = 10000;
 } // namespace
 
-HostWindow::HostWindow() : buffer_(kHostBufferChars, L'\0') {
+HostWindow::HostWindow() : buffer_(host_protocol::kHostBufferChars, L'\0') {
     WNDCLASSW wc{};
     wc.lpfnWndProc = &hostMessageProcedure<HostWindow, &HostWindow::handle>;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -29,24 +29,24 @@ LRESULT HostWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     HostMessage m{msg, wp, lp, {}};
     LRESULT result = 0;
     switch (msg) {
-    case WM_USER:
+    case host_protocol::kMsgModalPermission:
         result = modalAnswer_;
         break;
-    case WM_USER + 4: {
+    case host_protocol::kMsgShowText: {
         const auto* text = reinterpret_cast<const wchar_t*>(wp);
         if (lp == 0 && text != buffer_.data()) {
             m.text = L"<text outside the host buffer>";
         } else if (text != nullptr) {
-            m.text.assign(text, wcsnlen(text, kHostBufferChars));
+            m.text.assign(text, wcsnlen(text, host_protocol::kHostBufferChars));
         }
         break;
     }
-    case WM_USER + 5:
+    case host_protocol::kMsgGetBuffer:
         ++outstanding_;
         std::fill(buffer_.begin(), buffer_.end(), L'\x7F');
         result = reinterpret_cast<LRESULT>(buffer_.data());
         break;
-    case WM_USER + 6:
+    case host_protocol::kMsgReleaseBuffer:
         --outstanding_;
         break;
     default:
@@ -59,7 +59,7 @@ LRESULT HostWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
 std::vector<std::wstring> HostWindow::texts() const {
     std::vector<std::wstring> list;
     for (const auto& m : messages_) {
-        if (m.message == WM_USER + 4) {
+        if (m.message == host_protocol::kMsgShowText) {
             list.push_back(m.text);
         }
     }
@@ -69,7 +69,7 @@ std::vector<std::wstring> HostWindow::texts() const {
 std::vector<std::wstring> HostWindow::constantTexts() const {
     std::vector<std::wstring> list;
     for (const auto& m : messages_) {
-        if (m.message == WM_USER + 4 && m.lParam == 3) {
+        if (m.message == host_protocol::kMsgShowText && m.lParam == host_protocol::kConstantText) {
             list.push_back(m.text);
         }
     }

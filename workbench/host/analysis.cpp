@@ -1,6 +1,8 @@
 #include "analysis.h"
 
 #include "console.h"
+#include "masked_arithmetic.h"
+#include "number_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,13 @@ std::vector<std::wstring> resultColumns(const Circuit& circuit) {
             columns.push_back((p.device->kind == L'M' ? L"id(" : L"i(") + p.device->name + L")");
         }
     }
+    if (circuit.commitMode() == Commit::ElectroThermal) {
+        for (const PlacedDevice& p : circuit.devices()) {
+            if (p.device != nullptr && p.device->kind == L'M') {
+                columns.push_back(L"temp(" + p.device->name + L")");
+            }
+        }
+    }
     return columns;
 }
 
@@ -35,16 +44,42 @@ bool solvePoint(Circuit& circuit, std::vector<double> row, Table& table) {
             row.push_back(circuit.deviceCurrent(k));
         }
     }
+    if (circuit.commitMode() == Commit::ElectroThermal) {
+        for (const PlacedDevice& p : circuit.devices()) {
+            if (p.device != nullptr && p.device->kind == L'M') {
+                row.push_back(circuit.temperature(p));
+            }
+        }
+    }
     table.rows.push_back(std::move(row));
+    if (!table.noteColumn.empty()) {
+        table.notes.push_back(circuit.messages());
+    }
     return true;
 }
 
 std::vector<double> sweepValues(const Sweep& s) {
     std::vector<double> values;
-    double span = (s.stop - s.start) / s.step;
+    volatile double span = 0;
+    {
+        MaskedArithmetic guard; // values from outside: judged by the result, never trapped
+        span = (s.stop - s.start) / s.step;
+    }
+    if (!(span >= 0 && span < kMaxSweepPoints)) {
+        return values;
+    }
     long count = static_cast<long>(std::floor(span + 1e-9)) + 1;
-    for (long k = 0; k < count; ++k) {
-        values.push_back(s.start + static_cast<double>(k) * s.step);
+    values.resize(static_cast<std::size_t>(count));
+    {
+        MaskedArithmetic guard;
+        for (long k = 0; k < count; ++k) {
+            values[static_cast<std::size_t>(k)] = s.start + static_cast<double>(k) * s.step;
+        }
+    }
+    for (double v : values) {
+        if (!std::isfinite(v)) {
+            return {};
+        }
     }
     return values;
 }
@@ -72,10 +107,12 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
                 row.push_back(o);
             }
             if (!solvePoint(circuit, row, table)) {
-                failure = L"no solution at " + net.sweeps[0].source + L" = " + std::to_wstring(i);
+                failure =
+                    L"no solution at " + net.sweeps[0].source + L" = " + engineeringText(i, L"V");
                 if (net.sweeps.size() > 1) {
-                    failure += L", " + net.sweeps[1].source + L" = " + std::to_wstring(o);
+                    failure += L", " + net.sweeps[1].source + L" = " + engineeringText(o, L"V");
                 }
+                failure += L": " + circuit.failure();
                 return false;
             }
         }
@@ -84,10 +121,17 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
 }
 
 namespace {
-std::wstring number(double v) {
-    wchar_t text[40];
-    swprintf(text, 40, L"%.9g", v);
-    return text;
+// A text as one CSV field: quoted when it holds a separator, a quote or a
+// line break (a destruction message's number may carry a decimal comma).
+std::wstring csvField(const std::wstring& text) {
+    if (text.find_first_of(L",\"\r\n") == std::wstring::npos) {
+        return text;
+    }
+    std::wstring quoted = L"\"";
+    for (wchar_t c : text) {
+        quoted += c == L'"' ? L"\"\"" : std::wstring(1, c);
+    }
+    return quoted + L"\"";
 }
 } // namespace
 
@@ -103,8 +147,12 @@ void printTable(const Table& table) {
         std::wstring line;
         for (double v : row) {
             wchar_t cell[64];
-            swprintf(cell, 64, L"%16.8g", v);
+            swprintf(cell, 64, L"%16ls", engineeringText(v).c_str());
             line += cell;
+        }
+        const std::size_t r = static_cast<std::size_t>(&row - table.rows.data());
+        if (r < table.notes.size() && !table.notes[r].empty()) {
+            line += L"  " + table.notes[r];
         }
         printLine(line);
     }
@@ -119,10 +167,15 @@ bool writeCsv(const std::wstring& path, const Table& table) {
     for (std::size_t k = 0; k < table.columns.size(); ++k) {
         text += (k ? L"," : L"") + table.columns[k];
     }
-    text += L"\n";
-    for (const auto& row : table.rows) {
+    const bool notes = !table.noteColumn.empty();
+    text += notes ? L"," + table.noteColumn + L"\n" : L"\n";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
         for (std::size_t k = 0; k < row.size(); ++k) {
-            text += (k ? L"," : L"") + number(row[k]);
+            text += (k ? L"," : L"") + shortestText(row[k]);
+        }
+        if (notes) {
+            text += L"," + csvField(r < table.notes.size() ? table.notes[r] : std::wstring());
         }
         text += L"\n";
     }

@@ -14,6 +14,9 @@ struct Table {
     std::vector<std::wstring> columns; // sweep variables first
     std::vector<std::vector<double>> rows;
     int sweepColumns = 0;
+    // A last column of texts, one per row, when it has a name.
+    std::wstring noteColumn;
+    std::vector<std::wstring> notes;
 };
 
 // The columns every result holds: node voltages, then device currents.

@@ -1,25 +1,62 @@
 #include "circuit.h"
+#include "basic_elements.h"
 #include "export_signatures.h"
 
 #include "console.h"
 #include "disjoint_sets.h"
 #include "lower_case.h"
+#include "mos/model_slots.h"
 #include "plugin_calls.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
+#include <deque>
 #include <queue>
 
 namespace host {
 
 namespace {
 
+namespace slot = tarvex::device::slot;
+
+// The M card's node (drain, gate, source, bulk) a transistor's pin stands
+// for: N channel pins drain, gate, source, bulk; P channel source, gate,
+// drain, bulk.
+int transistorNodeOfPin(double channel, int pin) {
+    static const int kN[] = {0, 1, 2, 3}, kP[] = {2, 1, 0, 3};
+    return (channel == tarvex::device::kNChannel ? kN : kP)[pin & 3];
+}
+
+constexpr int kDrainNode = 0;
+using basic_elements::code;
+using basic_elements::Type;
+
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
-// The qx41 source's series resistance: small enough to leave the source ideal
-// within the solver's tolerance; printed in the SPICE equivalent all the same.
-constexpr double kSourceSeriesOhms = 1e-6;
+// Largest incidence matrix (branches x nodes) the host lays out densely.
+constexpr std::int64_t kLargestIncidence = 1 << 16;
+
+// What zerbin's NewtonFailure reports, as the user reads it.
+std::wstring newtonFailureText(std::int32_t code) {
+    switch (code) {
+    case 2:
+        return L"a node has no path to ground";
+    case 3:
+        return L"voltage sources form a loop";
+    case 4:
+        return L"the circuit has no unique solution (a node held by nothing)";
+    case 5:
+        return L"an element could not be evaluated";
+    case 6:
+        return L"the solution is not finite";
+    case 7:
+        return L"the solver did not converge";
+    default:
+        return L"the solver failed";
+    }
+}
 
 } // namespace
 
@@ -27,10 +64,10 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
                                         NetlistError& error) {
     std::unique_ptr<Circuit> circuit(new Circuit(session));
     if (!circuit->place(netlist, error) || !circuit->joinNodes(error) ||
-        !circuit->numberBranches(error)) {
+        !circuit->checkSources(error) || !circuit->numberBranches(error)) {
         return nullptr;
     }
-    circuit->fillBlock(netlist.temperature);
+    circuit->fillBlock(netlist.temperature, netlist.tolerance);
     // Looked up once: the host calls them at every point of a sweep.
     circuit->newton_ = Session::find<NewtonFn>(session.math(), "Newton");
     circuit->funcCompo_ = Session::find<FuncCompoFn>(session.math(), "FuncCompo");
@@ -101,8 +138,8 @@ bool Circuit::placeDevice(PlacedDevice& p, NetlistError& error) {
     }
     if (block != nullptr) {
         c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
-        p.channel = block[0];
-        if (block[24] != 0 && d->nodes.size() == 4) {
+        p.channel = block[slot::Channel];
+        if (block[slot::BulkTied] != 0 && d->nodes.size() == 4) {
             error = {line, d->name + L": model " + d->model +
                                L" has its bulk tied to the source; give three nodes"};
             return false;
@@ -115,6 +152,13 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     const Device* d = p.device;
     HMODULE library = d != nullptr && d->kind == L'M' ? session_.plugin() : session_.basics();
     auto init = Session::find<InitParCompoFn>(library, "InitParCompo");
+    // Element positions and numbers are 16-bit in the expansion's records.
+    if (lastElement_ + kElementsPerComponent > static_cast<std::int32_t>(UINT16_MAX)) {
+        error = {d ? d->line : 0, L"the circuit has more elements than the element records can "
+                                  L"number (" +
+                                      std::to_wstring(UINT16_MAX) + L")"};
+        return false;
+    }
     std::uint16_t cursor = static_cast<std::uint16_t>(lastElement_ + 1);
     std::uint16_t rang = static_cast<std::uint16_t>(lastElement_ + 1);
     if (lastElement_ >= 0) {
@@ -133,22 +177,46 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     lastElement_ = cursor;
     for (std::int32_t e = p.firstElement; d != nullptr && e <= p.lastElement; ++e) {
         RComposant& r = elements_[e];
-        if (d->kind == L'R' && r.RNumCompo == 2) {
+        if (d->kind == L'R' && r.RNumCompo == code(Type::resistor)) {
             r.RDonne[0] = d->value;
-        } else if (d->kind == L'V' && r.RNumCompo == 8) {
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::source)) {
             r.RDonne[0] = d->value;
             p.sourceElement = e;
-        } else if (d->kind == L'V' && r.RNumCompo == 2) {
-            r.RDonne[0] = kSourceSeriesOhms;
+        } else if (d->kind == L'V' && r.RNumCompo == code(Type::resistor)) {
+            p.seriesElement = e; // a SPICE source is ideal: this one becomes a wire
         }
     }
     return true;
 }
 
 std::int32_t Circuit::elementByNumber(std::uint32_t kind, std::uint16_t number) const {
+    auto it = elementOf_.find((static_cast<std::uint64_t>(kind) << 16) | number);
+    return it == elementOf_.end() ? -1 : it->second;
+}
+
+// Elements by kind and number, the first of each: a link names its element so.
+void Circuit::indexElements() {
+    elementOf_.clear();
+    elementOf_.reserve(static_cast<std::size_t>(lastElement_) + 1);
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        if (elements_[e].RComposant == kind && elements_[e].RangCompo == number) {
-            return e;
+        elementOf_.emplace((static_cast<std::uint64_t>(elements_[e].RComposant) << 16) |
+                               elements_[e].RangCompo,
+                           e);
+    }
+}
+
+// The element of a transistor that carries its drain current, as its
+// records tell: the one with a terminal on the drain pin. Its current runs
+// from terminal 0 to terminal 1, so `sign` is 1 when that terminal is
+// terminal 0 (the current flows in through the pin) and -1 otherwise.
+std::int32_t Circuit::drainElement(const PlacedDevice& p, int& sign) const {
+    for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
+        for (int t = 0; t < 2; ++t) {
+            std::int16_t pin = elements_[e].RABorn[t];
+            if (pin >= 0 && transistorNodeOfPin(p.channel, pin) == kDrainNode) {
+                sign = t == 0 ? 1 : -1;
+                return e;
+            }
         }
     }
     return -1;
@@ -163,9 +231,7 @@ std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
     }
     int at = pin;
     if (d->kind == L'M') {
-        // N channel: pins drain, gate, source, bulk. P channel: source, gate, drain, bulk.
-        static const int kN[] = {0, 1, 2, 3}, kP[] = {2, 1, 0, 3};
-        at = (p.channel == 1 ? kN : kP)[pin & 3];
+        at = transistorNodeOfPin(p.channel, pin);
         if (at == 3 && d->nodes.size() == 3) {
             at = 2; // no bulk node given: the bulk goes to the source
         }
@@ -190,6 +256,7 @@ bool Circuit::joinNodes(NetlistError& error) {
             }
         }
     }
+    indexElements();
     std::size_t terminals = 2 * static_cast<std::size_t>(lastElement_ + 1);
     DisjointSets joiner(terminals + nodeNames_.size());
     auto netSlot = [&](std::int32_t net) { return terminals + static_cast<std::size_t>(net); };
@@ -212,6 +279,9 @@ bool Circuit::joinNodes(NetlistError& error) {
                 if (other >= 0 && link.terminal < 2) {
                     joiner.join(here, 2 * static_cast<std::size_t>(other) + link.terminal);
                 }
+            }
+            if (e == p.seriesElement) {
+                joiner.join(2 * static_cast<std::size_t>(e), 2 * static_cast<std::size_t>(e) + 1);
             }
         }
     }
@@ -259,13 +329,76 @@ bool Circuit::joinNodes(NetlistError& error) {
     return true;
 }
 
+std::wstring Circuit::nameOfNode(int node) const {
+    for (std::size_t k = 0; k < nodeOfNet_.size(); ++k) {
+        if (nodeOfNet_[k] == node) {
+            return nodeNames_[k];
+        }
+    }
+    return L"?";
+}
+
+// Ideal sources: one whose ends share a node, or one that closes a loop of
+// sources, leaves the circuit without a unique solution.
+bool Circuit::checkSources(NetlistError& error) {
+    struct Held {
+        int other;
+        const Device* source;
+    };
+    std::map<int, std::vector<Held>> around; // the sources accepted so far
+    auto path = [&](int from, int to) {
+        // The sources from `from` to `to` through those accepted (a tree).
+        std::map<int, std::pair<int, const Device*>> cameFrom{{from, {from, nullptr}}};
+        std::vector<int> pending{from};
+        while (!pending.empty()) {
+            int n = pending.back();
+            pending.pop_back();
+            for (const Held& h : around[n]) {
+                if (cameFrom.emplace(h.other, std::make_pair(n, h.source)).second) {
+                    pending.push_back(h.other);
+                }
+            }
+        }
+        std::wstring names;
+        for (int n = to; n != from && cameFrom.count(n); n = cameFrom[n].first) {
+            names += (names.empty() ? L"" : L", ") + cameFrom[n].second->name;
+        }
+        return names;
+    };
+    DisjointSets joined(static_cast<std::size_t>(nodeCount_) + 1);
+    for (const PlacedDevice& p : placed_) {
+        if (p.device == nullptr || p.device->kind != L'V') {
+            continue;
+        }
+        const Device& d = *p.device;
+        int a = gest_[p.sourceElement].Sommet[0], b = gest_[p.sourceElement].Sommet[1];
+        if (a == b) {
+            error = {d.line, d.name + L" is shorted: both its ends are on node " + nameOfNode(a)};
+            return false;
+        }
+        if (joined.find(static_cast<std::size_t>(a)) == joined.find(static_cast<std::size_t>(b))) {
+            error = {d.line, d.name + L" closes a loop of voltage sources with " + path(a, b)};
+            return false;
+        }
+        joined.join(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+        around[a].push_back({b, &d});
+        around[b].push_back({a, &d});
+    }
+    return true;
+}
+
 bool Circuit::numberBranches(NetlistError& error) {
     lastBranch_ = -1;
     branchElement_.clear();
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         RComposant& r = elements_[e];
-        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == 0;
+        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
         bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
+        if (branch && lastBranch_ + 1 > INT16_MAX) {
+            error = {0, L"the circuit has more than " + std::to_wstring(INT16_MAX + 1) +
+                            L" branches, the most that the element records can number"};
+            return false;
+        }
         gest_[e].ZeroPot = branch ? 0 : 1;
         r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
         if (branch) {
@@ -333,39 +466,48 @@ bool Circuit::numberBranches(NetlistError& error) {
             continue;
         }
         std::int32_t e = p.device->kind == L'V' ? p.sourceElement : -1;
+        p.currentSign = 1;
         if (p.device->kind == L'M') {
-            // The drain resistance: element 1 of an N channel, 3 of a P channel.
-            e = p.firstElement + (p.channel == 1 ? 0 : 2);
+            e = drainElement(p, p.currentSign);
         }
         p.currentBranch = e >= 0 ? elements_[e].Indice : -1;
     }
     return true;
 }
 
-void Circuit::fillBlock(double temperature) {
+void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
     std::int32_t branches = lastBranch_ + 1;
     branchVoltages_.resize(branches);
     previous_.resize(branches);
     currents_.resize(branches);
+    ambient_ = temperature;
     temperatures_.resize(static_cast<std::int32_t>(placed_.size()) + 1);
     for (std::int32_t k = 0; k < temperatures_.size(); ++k) {
         temperatures_[k].store(temperature);
     }
-    incidenceRows_.assign(static_cast<std::size_t>(branches), {});
-    incidence_.resize(branches);
-    for (std::int32_t k = 0; k < branches; ++k) {
-        incidenceRows_[k].resize(nodeCount_ + 1);
-        incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
-        incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
-        incidence_[k] = incidenceRows_[k].data();
+    // The incidence matrix, dense as the block lays it out, for a circuit of
+    // the tracer's size; no evaluator reads it, and for a large circuit its
+    // branches x nodes entries would not fit: that one gets an empty matrix.
+    incidenceRows_.clear();
+    incidence_.resize(0);
+    if (static_cast<std::int64_t>(branches) * (nodeCount_ + 1) <= kLargestIncidence) {
+        incidenceRows_.assign(static_cast<std::size_t>(branches), {});
+        incidence_.resize(branches);
+        for (std::int32_t k = 0; k < branches; ++k) {
+            incidenceRows_[k].resize(nodeCount_ + 1);
+            incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
+            incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
+            incidence_[k] = incidenceRows_[k].data();
+        }
     }
+    orderPotentials();
     block_ = TBlockPar{};
     block_.Ni = 1;
     block_.j = lastBranch_;
     block_.l = nodeCount_;
     block_.JNbrComposant = static_cast<std::uint16_t>(lastElement_);
     block_.T.store(1e40L); // capacitance currents vanish: a DC solution
-    block_.VPci.store((*session_.settings())[5]);
+    block_.VPci.store(tolerance.value_or((*session_.settings())[5]));
     block_.Dxt.store(0);
     block_.VTa.store(temperature);
     block_.NumLg = session_.language();
@@ -390,6 +532,19 @@ void Circuit::setSource(const std::wstring& name, double volts) {
 }
 
 bool Circuit::solve() {
+    messages_.clear();
+    switch (commit_) {
+    case Commit::None:
+        return newtonSolve();
+    case Commit::Isothermal:
+        return newtonSolve() && commitPoint();
+    case Commit::ElectroThermal:
+        break;
+    }
+    return settleTemperatures();
+}
+
+bool Circuit::newtonSolve() {
     if (newton_ == nullptr) {
         printErrorLine(L"host: zerbin.dll has no Newton");
         return false;
@@ -399,29 +554,66 @@ bool Circuit::solve() {
     bool failed = newton_(&block_) != 0 || block_.Err != 0;
     solveClock_.stop();
     if (failed) {
+        auto why = Session::find<NewtonFailureFn>(session_.math(), "NewtonFailure");
+        failure_ = newtonFailureText(why ? why() : 0);
         return false;
     }
     computePotentials();
     return true;
 }
 
+// A spanning tree of the branches grown from the ground: each entry a branch
+// and the node it reaches, in the order they are reached. A node is reached
+// across as few branches other than sources as it can be, so that a node a
+// source holds against the ground reads the source's value itself.
+void Circuit::orderPotentials() {
+    std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodeCount_) + 1);
+    for (std::int32_t k = 0; k <= lastBranch_; ++k) {
+        const TGest& g = gest_[branchElement_[k]];
+        around[g.Sommet[0]].push_back(k);
+        around[g.Sommet[1]].push_back(k);
+    }
+    auto isSource = [&](std::int32_t k) {
+        const RComposant& r = elements_[branchElement_[k]];
+        return r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::source);
+    };
+    treeOrder_.clear();
+    std::vector<bool> known(around.size(), false);
+    std::deque<std::pair<int, std::int32_t>> pending{{0, -1}}; // node, the branch reaching it
+    while (!pending.empty()) {
+        auto [n, reaching] = pending.front();
+        pending.pop_front();
+        if (known[static_cast<std::size_t>(n)]) {
+            continue;
+        }
+        known[static_cast<std::size_t>(n)] = true;
+        if (reaching >= 0) {
+            treeOrder_.push_back({reaching, n});
+        }
+        for (std::int32_t k : around[static_cast<std::size_t>(n)]) {
+            const TGest& g = gest_[branchElement_[k]];
+            int other = g.Sommet[0] == n ? g.Sommet[1] : g.Sommet[0];
+            if (!known[static_cast<std::size_t>(other)]) {
+                if (isSource(k)) {
+                    pending.push_front({other, k});
+                } else {
+                    pending.push_back({other, k});
+                }
+            }
+        }
+    }
+}
+
 void Circuit::computePotentials() {
     // Branch voltages are potential differences: walk out from ground.
     potential_.assign(static_cast<std::size_t>(nodeCount_) + 1, 0.0);
-    std::vector<bool> known(potential_.size(), false);
-    known[0] = true;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::int32_t k = 0; k <= lastBranch_; ++k) {
-            int a = gest_[branchElement_[k]].Sommet[0], b = gest_[branchElement_[k]].Sommet[1];
-            double v = static_cast<double>(branchVoltages_[k].load());
-            if (known[a] && !known[b]) {
-                potential_[b] = potential_[a] - v;
-                known[b] = changed = true;
-            } else if (known[b] && !known[a]) {
-                potential_[a] = potential_[b] + v;
-                known[a] = changed = true;
-            }
+    for (auto [k, node] : treeOrder_) {
+        const TGest& g = gest_[branchElement_[k]];
+        double v = static_cast<double>(branchVoltages_[k].load());
+        if (node == g.Sommet[1]) {
+            potential_[static_cast<std::size_t>(node)] = potential_[g.Sommet[0]] - v;
+        } else {
+            potential_[static_cast<std::size_t>(node)] = potential_[g.Sommet[1]] + v;
         }
     }
 }
@@ -460,14 +652,7 @@ double Circuit::deviceCurrent(std::size_t deviceIndex) {
                    p.currentBranch, 1, messages, 1, &ok) != 0) {
         return 0;
     }
-    double i = static_cast<double>(currents_[p.currentBranch].load());
-    // N channel: the drain resistance runs from the drain pin inwards;
-    // P channel: from inside out to the drain pin.
-    return p.device->kind == L'M' && p.channel != 1 ? -i : i;
-}
-
-double Circuit::sourceSeriesOhms() {
-    return kSourceSeriesOhms;
+    return p.currentSign * static_cast<double>(currents_[p.currentBranch].load());
 }
 
 const double* Circuit::parameterBlock(const PlacedDevice& p) const {

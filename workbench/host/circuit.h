@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -25,9 +26,18 @@ struct PlacedDevice {
     std::int32_t component = -1;
     std::int32_t firstElement = 0, lastElement = -1;
     std::int32_t sourceElement = -1; // V: the element whose first value is the voltage
+    std::int32_t seriesElement = -1; // V: its series resistance, made a wire
     std::int32_t currentBranch = -1; // V: branch of the source; M: branch of its drain element
+    int currentSign = 1;             // M: -1 when that branch's current leaves by the drain pin
     double channel = 0;              // M: 1 N channel, 2 P channel
 };
+
+// What a solved point goes through besides Newton: nothing; the commit
+// operations (5) of every branch, which check the transistors' destruction
+// limits and give back their messages, the temperatures kept at the
+// ambient; or those commits repeated until every transistor's temperature
+// (self-heating through its thermal resistance) settles.
+enum class Commit { None, Isothermal, ElectroThermal };
 
 class Circuit {
   public:
@@ -38,8 +48,16 @@ class Circuit {
     // Sets a source's value (volts) for the next solve.
     void setSource(const std::wstring& name, double volts);
     // Solves the circuit for the present source values, starting from the
-    // last solution; false when Newton fails.
+    // last solution (and, electro-thermal, from the last temperatures); false
+    // when Newton fails or the temperatures find no equilibrium.
     bool solve();
+    void setCommit(Commit mode) { commit_ = mode; }
+    Commit commitMode() const { return commit_; }
+    // After solve() with commits: the destruction messages of the point (the
+    // plugin's texts, in the user's language), ";"-separated; and a
+    // transistor's temperature, degrees C.
+    const std::wstring& messages() const { return messages_; }
+    double temperature(const PlacedDevice& transistor) const;
     // Time spent in Newton since the circuit was built.
     double solveSeconds() const { return solveClock_.seconds(); }
 
@@ -61,8 +79,8 @@ class Circuit {
     };
     std::vector<OperatingPoint> operatingPoint(const PlacedDevice& transistor) const;
 
-    // The series resistance the host gives every source.
-    static double sourceSeriesOhms();
+    // After a failed solve(): why, as the user reads it.
+    const std::wstring& failure() const { return failure_; }
 
     // The parameter block of a transistor.
     const double* parameterBlock(const PlacedDevice& transistor) const;
@@ -73,11 +91,20 @@ class Circuit {
     bool placeDevice(PlacedDevice& placed, NetlistError& error);
     bool expand(PlacedDevice& placed, NetlistError& error);
     bool joinNodes(NetlistError& error);
+    bool checkSources(NetlistError& error);
     bool numberBranches(NetlistError& error);
-    void fillBlock(double temperature);
+    std::wstring nameOfNode(int node) const;
+    void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
+    void indexElements();
+    void orderPotentials();
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
+    std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
     void computePotentials();
+    bool newtonSolve();
+    bool commitPoint(); // operation 5 on every branch; false when one fails
+    void addMessages(std::int32_t element, const std::wstring& text);
+    bool settleTemperatures(); // solve and commit until the temperatures settle
 
     Session& session_;
     std::vector<PlacedDevice> placed_;
@@ -90,7 +117,9 @@ class Circuit {
     std::vector<std::wstring> nodeNames_;
     std::vector<int> nodeOfNet_;    // netlist node index -> circuit node number
     std::vector<double> potential_; // by circuit node number
-    int nodeCount_ = 0;             // non-ground nodes
+    std::vector<std::pair<std::int32_t, int>> treeOrder_; // branch, node it reaches from ground
+    std::unordered_map<std::uint64_t, std::int32_t> elementOf_; // kind << 16 | number -> element
+    int nodeCount_ = 0;                                         // non-ground nodes
     std::int32_t lastBranch_ = -1;
     OwnedHostArray<TGest> gest_;
     OwnedHostArray<TCalCompo> evaluators_;
@@ -102,6 +131,10 @@ class Circuit {
     SolveClock solveClock_;
     NewtonFn newton_ = nullptr;
     FuncCompoFn funcCompo_ = nullptr;
+    std::wstring failure_;
+    Commit commit_ = Commit::None;
+    std::wstring messages_;
+    double ambient_ = 27;
 };
 
 } // namespace host

@@ -4,6 +4,7 @@
 // values until the plugin sets the end flag.
 #include "commands.h"
 #include "console.h"
+#include "options.h"
 #include "plugin_calls.h"
 
 #include <cstdio>
@@ -37,9 +38,8 @@ std::int32_t namedRecord(Session& session, const std::wstring& name) {
     if (!isNumber(name)) {
         return modelRecord(session, name);
     }
-    std::int32_t record = std::stoi(name);
-    auto models = static_cast<std::int32_t>(catalogueNames(session).size());
-    return record >= 1 && record <= models ? record : 0;
+    auto models = static_cast<int>(catalogueNames(session).size());
+    return wholeNumber(name, 1, models).value_or(0); // none above the last record
 }
 
 std::wstring number(long double v) {
@@ -51,20 +51,22 @@ std::wstring number(long double v) {
 } // namespace
 
 int infoText(Session& session, const Arguments& args) {
-    if (args.empty() || args.size() > 2) {
-        printErrorLine(L"usage: tarvexhost info N|MODEL [DATA]");
+    ParsedOptions parsed;
+    if (!commandArguments(L"info", args, {}, 1, 2, L"usage: tarvexhost info N|MODEL [DATA]",
+                          parsed)) {
         return 2;
     }
-    std::int32_t record = namedRecord(session, args[0]);
+    const Arguments& positional = parsed.positional;
+    std::int32_t record = namedRecord(session, positional[0]);
     if (record == 0) {
-        printErrorLine(L"host: no record " + args[0] + L" in DBMos.xml");
+        printErrorLine(L"host: no record " + positional[0] + L" in DBMos.xml");
         return 1;
     }
     OwnedHostArray<AComposant> components(1);
     AComposant& c = components[0];
     c.RComposant = kTarvexKind;
     c.RNumCompo = static_cast<std::uint16_t>(record - 1);
-    enterData(session, c, args.size() > 1 ? args[1] : L"");
+    enterData(session, c, positional.size() > 1 ? positional[1] : L"");
     auto block = std::make_unique<double[]>(parameterSlots(session));
     auto make = Session::find<MakeCompoFn>(session.plugin(), "MakeCompo");
     auto info = Session::find<InfoCompoFn>(session.plugin(), "InfoCompo");
@@ -86,8 +88,8 @@ int infoText(Session& session, const Arguments& args) {
 }
 
 int printTexts(Session& session, const Arguments& args) {
-    if (!args.empty()) {
-        printErrorLine(L"usage: tarvexhost print");
+    ParsedOptions parsed;
+    if (!commandArguments(L"print", args, {}, 0, 0, L"usage: tarvexhost print", parsed)) {
         return 2;
     }
     auto print = Session::find<PrintCompoFn>(session.plugin(), "PrintCompo");

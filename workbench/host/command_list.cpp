@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "console.h"
 #include "export_signatures.h"
+#include "options.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,11 @@ std::vector<std::wstring> items(const std::wstring& catalogue) {
 
 } // namespace
 
-int listModels(Session& session, const Arguments&) {
+int listModels(Session& session, const Arguments& args) {
+    ParsedOptions parsed;
+    if (!commandArguments(L"list", args, {}, 0, 0, L"usage: tarvexhost list", parsed)) {
+        return 2;
+    }
     auto identity = Session::find<IdentityFn>(session.plugin(), "Identity");
     auto getCompo = Session::find<GetCompoFn>(session.plugin(), "GetCompo");
     if (identity == nullptr || getCompo == nullptr) {
@@ -47,6 +52,9 @@ int listModels(Session& session, const Arguments&) {
     if (list.empty()) {
         printErrorLine(L"host: the catalogue is empty");
         return 1;
+    }
+    if (session.databaseFailures() != 0) {
+        return 1; // the database's own message names the file and what is wrong
     }
     printLine(L"Group " + list.front().substr(1) + L": " + std::to_wstring(list.size() - 1) +
               L" models");

@@ -3,6 +3,7 @@
 // DonneCompo) and prints what the plugin made of it.
 #include "commands.h"
 #include "console.h"
+#include "options.h"
 #include "plugin_calls.h"
 #include "png_writer.h"
 
@@ -57,23 +58,14 @@ std::wstring number(double v) {
 } // namespace
 
 int placeTransistor(Session& session, const Arguments& args) {
-    std::wstring model, data, png;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == L"--png" && k + 1 < args.size()) {
-            png = args[++k];
-        } else if (model.empty()) {
-            model = args[k];
-        } else if (data.empty()) {
-            data = args[k];
-        } else {
-            model.clear();
-            break;
-        }
-    }
-    if (model.empty()) {
-        printErrorLine(L"usage: tarvexhost place MODEL [DATA] [--png FILE]");
+    ParsedOptions parsed;
+    if (!commandArguments(L"place", args, {{L"--png", true}}, 1, 2,
+                          L"usage: tarvexhost place MODEL [DATA] [--png FILE]", parsed)) {
         return 2;
     }
+    const std::wstring model = parsed.positional[0];
+    const std::wstring data = parsed.positional.size() > 1 ? parsed.positional[1] : L"";
+    const std::wstring png = parsed.value(L"--png");
     std::int32_t record = modelRecord(session, model);
     if (record == 0) {
         printErrorLine(L"host: no model named " + model + L" in DBMos.xml");

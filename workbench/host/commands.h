@@ -17,6 +17,7 @@ int placeTransistor(Session& session, const Arguments& args);
 int infoText(Session& session, const Arguments& args);
 int printTexts(Session& session, const Arguments& args);
 int traceModel(Session& session, const Arguments& args);
+int monteCarlo(Session& session, const Arguments& args);
 
 class Circuit;
 struct Netlist;

@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include "host_message_window.h"
+#include "host_protocol.h"
 
 #include "console.h"
 
@@ -8,10 +9,9 @@ namespace host {
 
 namespace {
 constexpr wchar_t kClassName[] = L"TarvexHostWindow";
-constexpr int kBufferChars = 10000;
 } // namespace
 
-HostWindow::HostWindow() : buffer_(kBufferChars, L'\0') {
+HostWindow::HostWindow() : buffer_(host_protocol::kHostBufferChars, L'\0') {
     WNDCLASSW wc{};
     wc.lpfnWndProc = &hostMessageProcedure<HostWindow, &HostWindow::onMessage>;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -35,24 +35,25 @@ HostWindow::~HostWindow() {
 
 LRESULT HostWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_USER:
+    case host_protocol::kMsgModalPermission:
         return 1; // modal plugin windows are welcome
-    case WM_USER + 4: {
+    case host_protocol::kMsgShowText: {
         const auto* text = reinterpret_cast<const wchar_t*>(wp);
         if (text == nullptr) {
             return 0;
         }
-        std::wstring shown(text, wcsnlen(text, kBufferChars));
+        std::wstring shown(text, wcsnlen(text, host_protocol::kHostBufferChars));
         shown_.push_back(shown);
-        printErrorLine((lp == 3 ? L"plugin check: " : L"plugin message: ") + shown);
+        printErrorLine(
+            (lp == host_protocol::kConstantText ? L"plugin check: " : L"plugin message: ") + shown);
         return 0;
     }
-    case WM_USER + 5:
+    case host_protocol::kMsgGetBuffer:
         std::fill(buffer_.begin(), buffer_.end(), L'\0');
         return reinterpret_cast<LRESULT>(buffer_.data());
-    case WM_USER + 6:
+    case host_protocol::kMsgReleaseBuffer:
         return 0;
-    case WM_USER + 10:
+    case host_protocol::kMsgHelp:
         printErrorLine(L"help requested: context " + std::to_wstring(wp) + L", library entry " +
                        std::to_wstring(lp));
         return 0;

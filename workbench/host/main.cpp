@@ -3,6 +3,7 @@
 // host does, so a plugin that forgets to guard its arithmetic shows it here.
 #include "commands.h"
 #include "console.h"
+#include "exit_status.h"
 #include "session.h"
 
 #include <windows.h>
@@ -24,12 +25,17 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {L"trace", L"trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice]   Id(Vds) family",
+    {L"trace",
+     L"trace [MODEL] [--out DIR] [--steps N] [--timing] [--spice] [--transfer [--vds V,...]]"
+     L"   Id(Vds) family, or Id(Vgs) and gm",
      &host::traceModel},
     {L"list", L"list                 identity of the plugin and the models of DBMos.xml",
      &host::listModels},
     {L"run", L"run NETLIST [--csv F] [--png F] [--spice]   solve a netlist (.op, .dc)",
      &host::runNetlist},
+    {L"montecarlo",
+     L"montecarlo NETLIST [--runs N] [--csv F] [--png F]   tolerance analysis of .op or .dc",
+     &host::monteCarlo},
     {L"place", L"place MODEL [DATA] [--png F]  place one transistor, print pins and block",
      &host::placeTransistor},
     {L"info", L"info N|MODEL [DATA]  place a transistor of record N, print its info text",
@@ -55,9 +61,7 @@ int usage() {
     return 2;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
+int runCommand(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
     _setmode(_fileno(stdout), _O_BINARY); // UTF-8 as written, no CR added
     _setmode(_fileno(stderr), _O_BINARY);
@@ -81,4 +85,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     host::printErrorLine(L"host: unknown command " + name);
     return usage();
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    return host::recordExitStatus(runCommand(argc, argv));
 }

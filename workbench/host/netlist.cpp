@@ -1,9 +1,14 @@
 #include "netlist.h"
+
 #include "lower_case.h"
+#include "masked_arithmetic.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <cwctype>
 #include <sstream>
+#include <unordered_set>
 
 namespace host {
 
@@ -18,19 +23,24 @@ std::vector<std::wstring> words(const std::wstring& line) {
     return list;
 }
 
-// Physical lines joined into cards, with the line number each card starts on.
+// Physical lines joined into cards, with the line number each card starts
+// on. The first line is the title and no card.
 struct Card {
     int line;
     std::wstring text;
 };
 
-std::vector<Card> cards(const std::wstring& text) {
+std::vector<Card> cards(const std::wstring& text, std::wstring& title) {
     std::vector<Card> list;
     std::wistringstream in(text);
     std::wstring raw;
     for (int number = 1; std::getline(in, raw); ++number) {
         if (!raw.empty() && raw.back() == L'\r') {
             raw.pop_back();
+        }
+        if (number == 1) {
+            title = raw;
+            continue;
         }
         std::size_t first = raw.find_first_not_of(L" \t");
         if (first == std::wstring::npos || raw[first] == L'*') {
@@ -46,14 +56,20 @@ std::vector<Card> cards(const std::wstring& text) {
     return list;
 }
 
-// Comments after a card; an M card's data text may itself hold ";".
+// Comments after a card. An M card's data text holds ";" itself, so there a
+// comment starts only with a word.
 std::wstring stripComment(const std::wstring& card) {
-    wchar_t kind = static_cast<wchar_t>(std::towupper(card[0]));
-    std::size_t cut = card.find(L'$');
-    if (kind != L'M') {
-        cut = std::min(cut, card.find(L';'));
+    const bool transistor = std::towupper(card[0]) == L'M';
+    for (std::size_t k = 0; k < card.size(); ++k) {
+        if (card[k] != L';' && card[k] != L'$') {
+            continue;
+        }
+        if (!transistor || card[k] == L'$' || k == 0 || card[k - 1] == L' ' ||
+            card[k - 1] == L'\t') {
+            return card.substr(0, k);
+        }
     }
-    return cut == std::wstring::npos ? card : card.substr(0, cut);
+    return card;
 }
 
 bool fail(NetlistError& error, int line, std::wstring message) {
@@ -62,11 +78,87 @@ bool fail(NetlistError& error, int line, std::wstring message) {
 }
 
 bool parseValue(const std::wstring& text, double& value, int line, NetlistError& error) {
-    auto v = parseSpiceNumber(text);
-    if (!v) {
-        return fail(error, line, L"\"" + text + L"\" is not a number");
+    SpiceNumber n = readSpiceNumber(text);
+    switch (n.status) {
+    case SpiceNumber::Status::Ok:
+        value = n.value;
+        return true;
+    case SpiceNumber::Status::OutOfRange:
+        return fail(error, line, L"\"" + text + L"\" is out of range");
+    case SpiceNumber::Status::NotANumber:
+        break;
     }
-    value = *v;
+    return fail(error, line, L"\"" + text + L"\" is not a number");
+}
+
+bool parseTemperature(const std::wstring& text, double& celsius, int line, NetlistError& error) {
+    if (!parseValue(text, celsius, line, error)) {
+        return false;
+    }
+    if (!(celsius >= -273.15)) {
+        return fail(error, line, L"temperature " + text + L" is below absolute zero");
+    }
+    return true;
+}
+
+// False, after naming what is wrong, for a sweep that cannot run.
+bool checkSweep(const Sweep& s, int line, NetlistError& error) {
+    if (s.step == 0) {
+        return fail(error, line, L".dc: the step of " + s.source + L" is 0");
+    }
+    volatile double span = 0;
+    {
+        MaskedArithmetic guard; // the span of two outside values may overflow
+        span = (s.stop - s.start) / s.step;
+    }
+    if (span < 0) {
+        return fail(error, line, L".dc: the step does not lead from start to stop");
+    }
+    if (!(span < kMaxSweepPoints)) {
+        return fail(error, line,
+                    L".dc: " + s.source + L" takes too many points (at most " +
+                        std::to_wstring(static_cast<long>(kMaxSweepPoints)) + L")");
+    }
+    return true;
+}
+
+// ".options name=value ...": the settings the host has.
+bool parseOptions(const std::vector<std::wstring>& w, int line, Netlist& net, NetlistError& error) {
+    for (std::size_t k = 1; k < w.size(); ++k) {
+        std::wstring item = w[k];
+        std::wstring value;
+        std::size_t equals = item.find(L'=');
+        if (equals == std::wstring::npos && k + 2 < w.size() && w[k + 1] == L"=") {
+            value = w[k + 2]; // "name = value"
+            k += 2;
+        } else if (equals != std::wstring::npos) {
+            value = item.substr(equals + 1);
+            item = item.substr(0, equals);
+        }
+        const std::wstring name = lower(item);
+        if (name != L"vntol" && name != L"temp") {
+            return fail(error, line,
+                        L".options: the host has no option " + item +
+                            L" (it takes VNTOL and TEMP)");
+        }
+        if (value.empty()) {
+            return fail(error, line, L".options: " + item + L" needs a value");
+        }
+        if (name == L"temp") {
+            if (!parseTemperature(value, net.temperature, line, error)) {
+                return false;
+            }
+            continue;
+        }
+        double volts = 0;
+        if (!parseValue(value, volts, line, error)) {
+            return false;
+        }
+        if (!(volts > 0)) {
+            return fail(error, line, L".options: VNTOL must be above 0");
+        }
+        net.tolerance = volts;
+    }
     return true;
 }
 
@@ -117,7 +209,9 @@ bool parseDot(const std::vector<std::wstring>& w, int line, Netlist& net, Netlis
         if (w.size() != 2) {
             return fail(error, line, L".temp takes one temperature");
         }
-        return parseValue(w[1], net.temperature, line, error);
+        return parseTemperature(w[1], net.temperature, line, error);
+    } else if (card == L".options" || card == L".option" || card == L".opt") {
+        return parseOptions(w, line, net, error);
     } else if (card == L".dc") {
         if (w.size() != 5 && w.size() != 9) {
             return fail(error, line, L".dc takes SRC START STOP STEP [SRC2 START2 STOP2 STEP2]");
@@ -127,17 +221,11 @@ bool parseDot(const std::vector<std::wstring>& w, int line, Netlist& net, Netlis
             s.source = w[at];
             if (!parseValue(w[at + 1], s.start, line, error) ||
                 !parseValue(w[at + 2], s.stop, line, error) ||
-                !parseValue(w[at + 3], s.step, line, error)) {
+                !parseValue(w[at + 3], s.step, line, error) || !checkSweep(s, line, error)) {
                 return false;
-            }
-            if (!(s.step != 0) || (s.stop - s.start) / s.step < 0 ||
-                (s.stop - s.start) / s.step > 1e6) {
-                return fail(error, line, L".dc: the step does not lead from start to stop");
             }
             net.sweeps.push_back(s);
         }
-    } else if (card == L".end") {
-        return true;
     } else {
         return fail(error, line, L"unknown card " + w[0]);
     }
@@ -152,66 +240,23 @@ bool isGround(const std::wstring& node) {
 }
 
 std::optional<double> parseSpiceNumber(const std::wstring& text) {
-    std::wstring t = lower(text);
-    const wchar_t* begin = t.c_str();
-    wchar_t* end = nullptr;
-    double value = std::wcstod(begin, &end);
-    if (end == begin || !std::isfinite(value)) {
+    SpiceNumber n = readSpiceNumber(text);
+    if (n.status != SpiceNumber::Status::Ok) {
         return std::nullopt;
     }
-    std::wstring rest(end);
-    double scale = 1;
-    if (rest.rfind(L"meg", 0) == 0) {
-        scale = 1e6;
-    } else if (rest.rfind(L"mil", 0) == 0) {
-        scale = 25.4e-6;
-    } else if (!rest.empty()) {
-        switch (rest[0]) {
-        case L'f':
-            scale = 1e-15;
-            break;
-        case L'p':
-            scale = 1e-12;
-            break;
-        case L'n':
-            scale = 1e-9;
-            break;
-        case L'u':
-            scale = 1e-6;
-            break;
-        case L'm':
-            scale = 1e-3;
-            break;
-        case L'k':
-            scale = 1e3;
-            break;
-        case L'g':
-            scale = 1e9;
-            break;
-        case L't':
-            scale = 1e12;
-            break;
-        default:
-            break;
-        }
-    }
-    for (wchar_t c : rest) {
-        if (!std::iswalpha(c)) {
-            return std::nullopt; // "1.2.3", "5k!": not a number
-        }
-    }
-    return value * scale;
+    return n.value;
 }
 
 std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& error) {
     Netlist net;
-    auto list = cards(text);
-    bool first = true;
-    for (const Card& c : list) {
-        std::wstring body = stripComment(c.text);
-        auto w = words(body);
+    std::unordered_set<std::wstring> names; // lower case
+    for (const Card& c : cards(text, net.title)) {
+        auto w = words(stripComment(c.text));
         if (w.empty()) {
             continue;
+        }
+        if (lower(w[0]) == L".end") {
+            break; // the rest of the file is no part of the deck
         }
         wchar_t kind = static_cast<wchar_t>(std::towupper(w[0][0]));
         if (kind == L'.') {
@@ -227,20 +272,15 @@ std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& erro
             if (!ok) {
                 return std::nullopt;
             }
-            for (const auto& other : net.devices) {
-                if (lower(other.name) == lower(d.name)) {
-                    fail(error, c.line, L"a second device named " + d.name);
-                    return std::nullopt;
-                }
+            if (!names.insert(lower(d.name)).second) {
+                fail(error, c.line, L"a second device named " + d.name);
+                return std::nullopt;
             }
             net.devices.push_back(std::move(d));
-        } else if (first) {
-            net.title = c.text; // SPICE's first line is the title
         } else {
             fail(error, c.line, L"unknown card " + w[0]);
             return std::nullopt;
         }
-        first = false;
     }
     for (const Sweep& s : net.sweeps) {
         bool found = false;
@@ -253,6 +293,67 @@ std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& erro
         }
     }
     return net;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at b[0..n), or 0 when it is none:
+// overlong forms, surrogates and code points above U+10FFFF are refused.
+std::size_t utf8Length(const unsigned char* b, std::size_t n) {
+    if (b[0] < 0x80) {
+        return 1;
+    }
+    std::size_t length = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : b[0] >= 0xC2 ? 2 : 0;
+    if (length == 0 || b[0] > 0xF4 || n < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((b[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    if ((b[0] == 0xE0 && b[1] < 0xA0) || (b[0] == 0xED && b[1] >= 0xA0) ||
+        (b[0] == 0xF0 && b[1] < 0x90) || (b[0] == 0xF4 && b[1] >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+bool decodeNetlist(std::string_view bytes, std::wstring& text, NetlistError& error) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    int line = 1, column = 1;
+    for (std::size_t at = 0; at < bytes.size(); ++column) {
+        std::size_t length = utf8Length(b + at, bytes.size() - at);
+        if (length == 0) {
+            wchar_t hex[8];
+            swprintf(hex, 8, L"0x%02X", b[at]);
+            return fail(error, line,
+                        L"byte " + std::wstring(hex) + L" in column " + std::to_wstring(column) +
+                            L" is not UTF-8 (save the netlist as UTF-8)");
+        }
+        if (b[at] == '\n') {
+            ++line;
+            column = 0;
+        }
+        at += length;
+    }
+    text.clear();
+    if (bytes.size() > 0x7FFFFFFF) {
+        return fail(error, 0, L"the netlist is larger than 2 GB");
+    }
+    if (!bytes.empty()) {
+        int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                    static_cast<int>(bytes.size()), nullptr, 0);
+        text.resize(static_cast<std::size_t>(n));
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                            static_cast<int>(bytes.size()), text.data(), n);
+    }
+    return true;
 }
 
 } // namespace host

@@ -1,9 +1,6 @@
 #include "plot.h"
 
-#include "png_writer.h"
-#include "win_handles.h"
-
-#include <windows.h>
+#include "chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,84 +10,128 @@ namespace host {
 
 namespace {
 
-constexpr int kWidth = 900, kHeight = 600;
+using namespace chart;
+
+constexpr int kWidth = 900, kPanelHeight = 600, kStackedPanelHeight = 380;
 constexpr int kLeft = 90, kRight = 170, kTop = 50, kBottom = 60;
+constexpr double kLimitMargin = 1.2; // axes to 120 % of a limit
+constexpr int kHyperbolaPoints = 400;
+constexpr int kMarkSpacing = 12; // pixels between the rings marking points
+const COLORREF kLimitColour = RGB(0, 0, 0);
 
-struct Range {
-    double low, high;
-};
+Axes axesOf(const Panel& p, const RECT& area) {
+    std::vector<const std::vector<double>*> xs, ys;
+    for (const Curve& c : p.curves) {
+        xs.push_back(&c.x);
+        ys.push_back(&c.y);
+    }
+    Axes axes{area, rangeOf(xs, true), rangeOf(ys, true)};
+    if (p.limits.x > 0) {
+        axes.x.high = std::max(axes.x.high, kLimitMargin * p.limits.x);
+    }
+    if (p.limits.y > 0) {
+        axes.y.high = std::max(axes.y.high, kLimitMargin * p.limits.y);
+    }
+    return axes;
+}
 
-Range rangeOf(const std::vector<Curve>& curves, bool ofX) {
-    Range r{INFINITY, -INFINITY};
-    for (const Curve& c : curves) {
-        for (double v : ofX ? c.x : c.y) {
-            if (std::isfinite(v)) {
-                r.low = std::min(r.low, v);
-                r.high = std::max(r.high, v);
-            }
+// Each label at the right end of its line, where the limits widened the
+// axes and no curve runs.
+void drawLimits(HDC dc, const Axes& a, const Panel& p) {
+    const RECT& r = a.area;
+    if (p.limits.power > 0) {
+        // y = P / x from where it enters the top of the plot to its right edge.
+        double from = std::max(p.limits.power / a.y.high, a.x.high / kHyperbolaPoints);
+        std::vector<double> x, y;
+        for (int k = 0; k <= kHyperbolaPoints; ++k) {
+            double v = from + (a.x.high - from) * k / kHyperbolaPoints;
+            x.push_back(v);
+            y.push_back(p.limits.power / v);
+        }
+        drawSeries(dc, a, x, y, kLimitColour, 1, PS_DASH);
+        drawLabel(dc, r.right - 4, a.py(y.back()) - 20,
+                  L"P max = " + engineering(p.limits.power, L"W"), TA_RIGHT | TA_TOP);
+    }
+    UniquePen dashed(CreatePen(PS_DASH, 1, kLimitColour));
+    SelectGuard pen(dc, dashed.get());
+    if (p.limits.y > 0) {
+        int y = a.py(p.limits.y);
+        drawLine(dc, r.left, y, r.right, y);
+        drawLabel(dc, r.right - 4, y + 3, p.yName + L" max = " + engineering(p.limits.y, p.yUnit),
+                  TA_RIGHT | TA_TOP);
+    }
+    if (p.limits.x > 0) {
+        int x = a.px(p.limits.x);
+        drawLine(dc, x, r.top, x, r.bottom);
+        drawLabel(dc, x + 4, r.top + 4, p.xName + L" max = " + engineering(p.limits.x, p.xUnit),
+                  TA_LEFT | TA_TOP);
+    }
+}
+
+// Points beyond a limit: rings in the curve's colour, one wherever the
+// curve has moved a few pixels on since the last, so that a stretch beyond
+// a limit reads as a chain of rings and the curve stays visible through it.
+void drawMarks(HDC dc, const Axes& a, const Curve& c, COLORREF colour) {
+    UniquePen rim(CreatePen(PS_SOLID, 1, colour));
+    SelectGuard pen(dc, rim.get());
+    SelectGuard brush(dc, GetStockObject(WHITE_BRUSH));
+    bool first = true;
+    int lastX = 0, lastY = 0;
+    for (std::size_t n = 0; n < c.marked.size() && n < c.x.size() && n < c.y.size(); ++n) {
+        if (!c.marked[n] || !std::isfinite(c.x[n]) || !std::isfinite(c.y[n])) {
+            continue;
+        }
+        int x = a.px(c.x[n]), y = a.py(c.y[n]);
+        if (first || std::abs(x - lastX) + std::abs(y - lastY) >= kMarkSpacing) {
+            first = false;
+            Ellipse(dc, x - 3, y - 3, x + 4, y + 4);
+            lastX = x;
+            lastY = y;
         }
     }
-    if (!(r.low <= r.high)) {
-        r = {0, 1};
-    }
-    r.low = std::min(r.low, 0.0);
-    if (r.high - r.low <= 0) {
-        r.high = r.low + 1;
-    }
-    return r;
 }
 
-// A tick step of 1, 2 or 5 times a power of ten giving about five ticks.
-double tickStep(const Range& r) {
-    double raw = (r.high - r.low) / 5;
-    double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= raw) {
-            return m * power;
+void drawLegend(HDC dc, const Panel& p, int left, int top, int bottom) {
+    int ly = top + 10;
+    bool marks = false;
+    for (std::size_t k = 0; k < p.curves.size() && ly < bottom; ++k, ly += 18) {
+        COLORREF colour = seriesColour(k);
+        UniquePen pen(CreatePen(PS_SOLID, 2, colour));
+        SelectGuard selected(dc, pen.get());
+        drawLine(dc, left + 12, ly + 7, left + 32, ly + 7);
+        drawText(dc, left + 38, ly, p.curves[k].label, TA_LEFT | TA_TOP, colour);
+        for (bool m : p.curves[k].marked) {
+            marks = marks || m;
         }
     }
-    return 10 * power;
-}
-
-const COLORREF kColours[] = {RGB(200, 30, 30),  RGB(30, 90, 200), RGB(20, 140, 60),
-                             RGB(150, 60, 170), RGB(220, 120, 0), RGB(0, 140, 150),
-                             RGB(120, 80, 40),  RGB(90, 90, 90)};
-
-class Canvas {
-  public:
-    Canvas() {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight; // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_.reset(CreateCompatibleDC(nullptr));
-        bitmap_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits_, nullptr, 0));
-        font_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                                ANTIALIASED_QUALITY, 0, L"Tahoma"));
+    if (marks && ly + 10 < bottom) {
+        ly += 10;
+        UniquePen rim(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+        SelectGuard pen(dc, rim.get());
+        SelectGuard brush(dc, GetStockObject(WHITE_BRUSH));
+        Ellipse(dc, left + 19, ly + 4, left + 26, ly + 11);
+        drawText(dc, left + 38, ly, L"beyond a limit", TA_LEFT | TA_TOP);
     }
-    bool ok() const { return bitmap_ && bits_ != nullptr; }
-    HDC dc() const { return dc_.get(); }
-    HBITMAP bitmap() const { return bitmap_.get(); }
-    HFONT font() const { return font_.get(); }
-    std::uint32_t* pixels() const { return static_cast<std::uint32_t*>(bits_); }
-
-  private:
-    UniqueMemoryDc dc_;
-    UniqueBitmap bitmap_;
-    UniqueFont font_;
-    void* bits_ = nullptr;
-};
-
-void text(HDC dc, int x, int y, const std::wstring& s, UINT align) {
-    SetTextAlign(dc, align);
-    TextOutW(dc, x, y, s.c_str(), static_cast<int>(s.size()));
 }
 
-void line(HDC dc, int x0, int y0, int x1, int y1) {
-    MoveToEx(dc, x0, y0, nullptr);
-    LineTo(dc, x1, y1);
+void drawPanel(HDC dc, const Panel& p, const RECT& area, bool legend) {
+    Axes axes = axesOf(p, area);
+    // Curves stay inside the plot area even where a limit widened nothing.
+    UniqueHandle<HRGN, deleteGdiObject> clip(
+        CreateRectRgn(area.left, area.top - 1, area.right + 1, area.bottom + 1));
+    drawAxes(dc, axes, {p.xName, p.xUnit, p.yName, p.yUnit});
+    SelectClipRgn(dc, clip.get());
+    for (std::size_t k = 0; k < p.curves.size(); ++k) {
+        drawSeries(dc, axes, p.curves[k].x, p.curves[k].y, seriesColour(k), 2);
+    }
+    for (std::size_t k = 0; k < p.curves.size(); ++k) {
+        drawMarks(dc, axes, p.curves[k], seriesColour(k));
+    }
+    drawLimits(dc, axes, p);
+    SelectClipRgn(dc, nullptr);
+    if (legend) {
+        drawLegend(dc, p, area.right, area.top, area.bottom);
+    }
 }
 
 } // namespace
@@ -108,76 +149,25 @@ std::wstring engineering(double value, const std::wstring& unit) {
     return std::wstring(number) + L" " + prefixes[exponent + 5] + unit;
 }
 
-bool writePlot(const std::wstring& path, const PlotText& t, const std::vector<Curve>& curves) {
-    Canvas canvas;
+bool writePanels(const std::wstring& path, const std::wstring& title,
+                 const std::vector<Panel>& panels) {
+    const int panelHeight = panels.size() > 1 ? kStackedPanelHeight : kPanelHeight;
+    Canvas canvas(kWidth, panelHeight * static_cast<int>(std::max<std::size_t>(panels.size(), 1)));
     if (!canvas.ok()) {
         return false;
     }
     HDC dc = canvas.dc();
-    SelectGuard bitmapGuard(dc, canvas.bitmap());
-    SelectGuard fontGuard(dc, canvas.font());
-    RECT all{0, 0, kWidth, kHeight};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetBkMode(dc, TRANSPARENT);
+    drawText(dc, kWidth / 2, 14, title, TA_CENTER | TA_TOP);
+    for (std::size_t k = 0; k < panels.size(); ++k) {
+        int top = static_cast<int>(k) * panelHeight;
+        RECT area{kLeft, top + kTop, kWidth - kRight, top + panelHeight - kBottom};
+        drawPanel(dc, panels[k], area, k == 0);
+    }
+    return canvas.save(path);
+}
 
-    Range xr = rangeOf(curves, true), yr = rangeOf(curves, false);
-    int plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
-    auto px = [&](double x) {
-        return kLeft + static_cast<int>((x - xr.low) / (xr.high - xr.low) * plotW);
-    };
-    auto py = [&](double y) {
-        return kTop + plotH - static_cast<int>((y - yr.low) / (yr.high - yr.low) * plotH);
-    };
-
-    UniqueHandle<HPEN, deleteGdiObject> grid(CreatePen(PS_DOT, 1, RGB(200, 200, 200)));
-    UniqueHandle<HPEN, deleteGdiObject> axis(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-    double xs = tickStep(xr), ys = tickStep(yr);
-    {
-        SelectGuard pen(dc, grid.get());
-        for (double x = std::ceil(xr.low / xs) * xs; x <= xr.high + xs * 1e-9; x += xs) {
-            line(dc, px(x), kTop, px(x), kTop + plotH);
-            text(dc, px(x), kTop + plotH + 6, engineering(x, t.xUnit), TA_CENTER | TA_TOP);
-        }
-        for (double y = std::ceil(yr.low / ys) * ys; y <= yr.high + ys * 1e-9; y += ys) {
-            line(dc, kLeft, py(y), kLeft + plotW, py(y));
-            text(dc, kLeft - 6, py(y) - 7, engineering(y, t.yUnit), TA_RIGHT | TA_TOP);
-        }
-    }
-    {
-        SelectGuard pen(dc, axis.get());
-        line(dc, kLeft, kTop, kLeft, kTop + plotH);
-        line(dc, kLeft, kTop + plotH, kLeft + plotW, kTop + plotH);
-    }
-    text(dc, kWidth / 2, 14, t.title, TA_CENTER | TA_TOP);
-    text(dc, kLeft + plotW / 2, kHeight - 24, t.xName + L" (" + t.xUnit + L")", TA_CENTER | TA_TOP);
-    text(dc, 10, 14, t.yName + L" (" + t.yUnit + L")", TA_LEFT | TA_TOP);
-
-    for (std::size_t k = 0; k < curves.size(); ++k) {
-        COLORREF colour = kColours[k % std::size(kColours)];
-        UniqueHandle<HPEN, deleteGdiObject> pen(CreatePen(PS_SOLID, 2, colour));
-        SelectGuard selected(dc, pen.get());
-        const Curve& c = curves[k];
-        for (std::size_t n = 0; n < c.x.size() && n < c.y.size(); ++n) {
-            if (n == 0) {
-                MoveToEx(dc, px(c.x[n]), py(c.y[n]), nullptr);
-            } else {
-                LineTo(dc, px(c.x[n]), py(c.y[n]));
-            }
-        }
-        int ly = kTop + 10 + static_cast<int>(k) * 18;
-        if (ly < kTop + plotH) {
-            line(dc, kLeft + plotW + 12, ly + 7, kLeft + plotW + 32, ly + 7);
-            SetTextColor(dc, colour);
-            text(dc, kLeft + plotW + 38, ly, c.label, TA_LEFT | TA_TOP);
-            SetTextColor(dc, RGB(0, 0, 0));
-        }
-    }
-    GdiFlush();
-    std::vector<std::uint32_t> pixels(canvas.pixels(), canvas.pixels() + kWidth * kHeight);
-    for (auto& p : pixels) {
-        p |= 0xFF000000u; // GDI leaves alpha 0
-    }
-    return writePng(path.c_str(), kWidth, kHeight, pixels.data());
+bool writePlot(const std::wstring& path, const PlotText& t, const std::vector<Curve>& curves) {
+    return writePanels(path, t.title, {Panel{t.xName, t.xUnit, t.yName, t.yUnit, curves, {}}});
 }
 
 } // namespace host

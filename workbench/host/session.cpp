@@ -2,8 +2,11 @@
 
 #include "console.h"
 #include "export_signatures.h"
+#include "options.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace host {
 
@@ -26,23 +29,54 @@ HMODULE loadBeside(const wchar_t* name) {
     return module;
 }
 
+// The database's reports, each shown once: the plugin opens the database
+// again for every export, so one bad file reports the same failure often.
+std::vector<std::wstring>& databaseReports() {
+    static std::vector<std::wstring> reports;
+    return reports;
+}
+
 void __stdcall showDatabaseReport(const wchar_t* text) {
-    if (text != nullptr) {
+    if (text == nullptr) {
+        return;
+    }
+    auto& reports = databaseReports();
+    if (std::find(reports.begin(), reports.end(), text) == reports.end()) {
+        reports.emplace_back(text);
         printErrorLine(std::wstring(L"database message: ") + text);
     }
 }
 
-// The language of the user's interface, as the simulator passes it.
-std::uint16_t userLanguage() {
+constexpr std::uint16_t kEnglish = 9;
+
+// Whether the plugin has texts in a language: its string table holds the
+// language's text 134 ("MOS ", the start of every destruction message).
+bool pluginKnows(HMODULE plugin, unsigned code) {
+    const unsigned id = code * 1000 + 134;
+    wchar_t text[64] = {};
+    return id <= 0xFFFF && LoadStringW(plugin, id, text, 64) > 0;
+}
+
+// The language of the user's interface, as the simulator passes it:
+// TARVEX_LANG when it names one the plugin has, else the system's, else
+// English; a TARVEX_LANG that names none is reported.
+std::uint16_t userLanguage(HMODULE plugin) {
     if (const char* forced = std::getenv("TARVEX_LANG")) {
-        return static_cast<std::uint16_t>(std::atoi(forced));
+        auto code = wholeNumber(fromUtf8(forced), 0, 0xFFFF);
+        if (code && pluginKnows(plugin, static_cast<unsigned>(*code))) {
+            return static_cast<std::uint16_t>(*code);
+        }
+        printErrorLine(L"host: TARVEX_LANG=" + fromUtf8(forced) +
+                       L" is no language code of the plugin's; the texts come in English (9)");
+        return kEnglish;
     }
-    return static_cast<std::uint16_t>(PRIMARYLANGID(GetUserDefaultUILanguage()));
+    auto system = static_cast<std::uint16_t>(PRIMARYLANGID(GetUserDefaultUILanguage()));
+    return pluginKnows(plugin, system) ? system : kEnglish;
 }
 
 } // namespace
 
-Session::Session() : language_(userLanguage()) {
+Session::Session() {
     plugin_ = loadBeside(L"Tarvex.dll");
     database_ = loadBeside(L"kolvar.dll");
     math_ = loadBeside(L"zerbin.dll");
@@ -50,6 +84,7 @@ Session::Session() : language_(userLanguage()) {
     if (plugin_ == nullptr) {
         throw std::runtime_error("Tarvex.dll is missing");
     }
+    language_ = userLanguage(plugin_);
     if (auto setReport = find<SetDBReportFn>(database_, "SetDBReport")) {
         setReport(&showDatabaseReport);
     }
@@ -59,6 +94,10 @@ Session::Session() : language_(userLanguage()) {
     settings_[5] = 1e-9;
     buildTable();
     registerPlugin();
+}
+
+std::size_t Session::databaseFailures() const {
+    return databaseReports().size();
 }
 
 Session::~Session() {

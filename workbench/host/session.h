@@ -33,6 +33,8 @@ class Session {
     TabLibDll* const* libraryTable() const { return table_.ref(); }
     double* const* settings() const { return settings_.ref(); }
     std::uint16_t language() const { return language_; }
+    // How many different failures the database has reported so far.
+    std::size_t databaseFailures() const;
 
     // An export of a loaded library, or nullptr.
     template <typename Fn> static Fn find(HMODULE module, const char* name) {

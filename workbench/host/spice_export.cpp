@@ -4,10 +4,9 @@
 // nothing), with junction currents and capacitances off.
 #include "circuit.h"
 #include "commands.h"
-#include "device_relations.h"
 #include "lower_case.h"
-#include "parameter_block.h"
-#include "qx41/types.h"
+#include "mos/device_relations.h"
+#include "mos/model_slots.h"
 
 #include <cstdio>
 
@@ -91,13 +90,9 @@ std::wstring spiceEquivalent(Session&, const Netlist& net, const Circuit& circui
         if (d->kind == L'R') {
             out += d->name + L" " + d->nodes[0] + L" " + d->nodes[1] + L" " + num(d->value) + L"\n";
         } else if (d->kind == L'V') {
-            // The workbench source: the series resistance the host gives it,
-            // and the source element's own, through which it makes its current.
-            double ohms = circuit.sourceSeriesOhms() + static_cast<double>(qx41::kSourceOhms);
+            // The host's sources are ideal, as SPICE's.
             out +=
-                d->name + L" " + d->nodes[0] + L" " + d->name + L"_int DC " + num(d->value) + L"\n";
-            out += L"R" + d->name + L"_series " + d->name + L"_int " + d->nodes[1] + L" " +
-                   num(ohms) + L"\n";
+                d->name + L" " + d->nodes[0] + L" " + d->nodes[1] + L" DC " + num(d->value) + L"\n";
         } else {
             out += transistorCards(*d, p, circuit.parameterBlock(p), net.temperature);
         }

@@ -35,16 +35,20 @@
 // own other terminal, so an unwired component carries no branch.
 #pragma once
 
+#include "basic_elements.h"
+
 #include <cstdint>
 
 namespace qx41 {
 
-enum class Type : std::uint16_t { ground = 0, resistor = 2, source = 8, leakage = 10 };
+using basic_elements::Type;
 
 bool isKnownType(std::uint16_t type);
 
-// Internal resistance of the source element, so that it, too, gives its
-// current from its voltage: i = (V - E) / r.
+// Internal resistance of the source element, so that an evaluation at any
+// voltage gives a current: i = (V - E) / r. zerbin's Newton holds a source
+// ideal (its voltage is E, its current comes from Kirchhoff's law), so this
+// resistance never shows in a solution.
 constexpr long double kSourceOhms = 1e-6L;
 
 constexpr double kDefaultResistorOhms = 1000;

@@ -1,7 +1,10 @@
 #include "circuit.h"
 
 #include "calcompo_call.h"
+#include "jacobian.h"
 
+#include <algorithm>
+#include <map>
 #include <queue>
 
 namespace zerbin {
@@ -76,6 +79,49 @@ template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word
     return true;
 }
 
+// What a perturbation of each node calls for again: the basic branches on
+// the node, and foreign evaluators, which may read other branches' voltages.
+// In a small circuit every foreign evaluator. In a large one, where that
+// would grow with the square of the circuit, a foreign evaluator is taken to
+// read its own component's branches (as a transistor's elements read each
+// other's): it is called again when a branch of its component lies on the
+// node. Components are told apart by AffiCompo.
+void listTouched(const RComposant* elements, const std::vector<std::int32_t>& foreign,
+                 Topology& t) {
+    const std::size_t nodes = t.incident.size();
+    t.touched.assign(nodes, {});
+    const bool local = static_cast<int>(nodes) >= Jacobian::kSparseFrom;
+    std::map<std::int32_t, std::vector<std::int32_t>> foreignOf; // component -> its branches
+    for (std::int32_t k : foreign) {
+        foreignOf[elements[t.branches[k].element].AffiCompo].push_back(k);
+    }
+    std::vector<std::int32_t> components, reached;
+    for (std::size_t n = 0; n < nodes; ++n) {
+        components.clear();
+        for (std::int32_t k : t.incident[n]) {
+            if (!t.branches[k].foreign) {
+                t.touched[n].push_back(k);
+            }
+            components.push_back(elements[t.branches[k].element].AffiCompo);
+        }
+        if (!local) {
+            t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
+            continue;
+        }
+        std::sort(components.begin(), components.end());
+        components.erase(std::unique(components.begin(), components.end()), components.end());
+        reached.clear();
+        for (std::int32_t c : components) {
+            auto it = foreignOf.find(c);
+            if (it != foreignOf.end()) {
+                reached.insert(reached.end(), it->second.begin(), it->second.end());
+            }
+        }
+        std::sort(reached.begin(), reached.end()); // in branch order
+        t.touched[n].insert(t.touched[n].end(), reached.begin(), reached.end());
+    }
+}
+
 } // namespace
 
 void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
@@ -95,14 +141,77 @@ bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& sign
     return visitSignature(block, [&](std::uint32_t w) { return *next++ == w; });
 }
 
-bool readTopology(const TBlockPar& block, Topology& t) {
+namespace {
+
+// The basic element type of an ideal voltage source.
+constexpr std::uint16_t kSourceType = 8;
+
+// Groups of nodes joined by sources, and the order that gives each node its
+// offset; SourceLoop when a source joins two nodes already joined.
+Failure groupNodes(Topology& t) {
+    const std::size_t count = static_cast<std::size_t>(t.circuitNodes) + 1;
+    std::vector<std::vector<std::int32_t>> around(count);
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
+        const Branch& b = t.branches[k];
+        if (b.source) {
+            if (b.fromNode == b.toNode) {
+                return Failure::SourceLoop;
+            }
+            around[b.fromNode].push_back(k);
+            around[b.toNode].push_back(k);
+            t.hasSources = true;
+        }
+    }
+    t.groupOfNode.assign(count, -1);
+    std::int32_t groups = 0;
+    std::vector<bool> usedSource(t.branches.size(), false);
+    for (std::int32_t root = 0; root < static_cast<std::int32_t>(count); ++root) {
+        if (t.groupOfNode[root] >= 0) {
+            continue;
+        }
+        const std::int32_t group = groups++;
+        t.groupOfNode[root] = group;
+        std::queue<std::int32_t> pending;
+        pending.push(root);
+        while (!pending.empty()) {
+            const std::int32_t node = pending.front();
+            pending.pop();
+            for (std::int32_t k : around[node]) {
+                if (usedSource[k]) {
+                    continue;
+                }
+                usedSource[k] = true;
+                const Branch& b = t.branches[k];
+                const std::int32_t other = b.fromNode == node ? b.toNode : b.fromNode;
+                if (t.groupOfNode[other] >= 0) {
+                    return Failure::SourceLoop;
+                }
+                t.groupOfNode[other] = group;
+                t.sourceTree.push_back({k, other});
+                pending.push(other);
+            }
+        }
+    }
+    t.nodes = groups - 1; // the ground's group (0) is no unknown
+    for (Branch& b : t.branches) {
+        b.from = t.groupOfNode[b.fromNode];
+        b.to = t.groupOfNode[b.toNode];
+        b.internal = b.from == b.to;
+    }
+    return Failure::None;
+}
+
+} // namespace
+
+Failure readTopology(const TBlockPar& block, Topology& t) {
     if (!countsFit(block)) {
-        return false;
+        return Failure::Contract;
     }
     const RComposant* elements = *block.PR;
     const std::int32_t nodes = block.l;
     t = Topology{};
     t.nodes = nodes;
+    t.circuitNodes = nodes;
     t.branches.assign(static_cast<std::size_t>(block.j + 1), Branch{});
     std::vector<bool> used(t.branches.size(), false);
     for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
@@ -113,53 +222,36 @@ bool readTopology(const TBlockPar& block, Topology& t) {
         std::int32_t k = elements[e].Indice;
         if (k < 0 || k > block.j || used[k] || g.Sommet[0] > nodes || g.Sommet[1] > nodes ||
             block.TAdr[k] == nullptr) {
-            return false;
+            return Failure::Contract;
         }
         used[k] = true;
-        t.branches[k] = {e, g.Sommet[0], g.Sommet[1], block.TAdr[k],
-                         elements[e].RComposant != kBasicElementKind};
+        const bool basic = elements[e].RComposant == kBasicElementKind;
+        Branch& b = t.branches[k];
+        b.element = e;
+        b.from = b.fromNode = g.Sommet[0];
+        b.to = b.toNode = g.Sommet[1];
+        b.evaluate = block.TAdr[k];
+        b.foreign = !basic;
+        b.source = basic && elements[e].RNumCompo == kSourceType;
+        b.internal = b.from == b.to;
     }
     for (bool u : used) {
         if (!u) {
-            return false;
+            return Failure::Contract;
         }
     }
     t.branchOfElement.assign(static_cast<std::size_t>(block.JNbrComposant) + 1, -1);
     for (std::int32_t k = 0; k <= block.j; ++k) {
         t.branchOfElement[static_cast<std::size_t>(t.branches[k].element)] = k;
     }
-    t.incident.assign(static_cast<std::size_t>(nodes), {});
-    std::vector<std::int32_t> foreign;
-    for (std::int32_t k = 0; k <= block.j; ++k) {
-        const Branch& b = t.branches[k];
-        if (b.foreign) {
-            foreign.push_back(k);
-        }
-        if (b.from == b.to) {
-            continue;
-        }
-        for (std::int32_t node : {b.from, b.to}) {
-            if (node > 0) {
-                t.incident[node - 1].push_back(k);
-            }
-        }
-    }
-    t.touched.assign(static_cast<std::size_t>(nodes), {});
-    for (std::int32_t n = 0; n < nodes; ++n) {
-        for (std::int32_t k : t.incident[n]) {
-            if (!t.branches[k].foreign) {
-                t.touched[n].push_back(k);
-            }
-        }
-        t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
-    }
-    // Spanning tree from the ground; a node it misses has no path to ground.
+    // Spanning tree from the ground over the nodes themselves; a node it
+    // misses has no path to ground.
     std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodes) + 1);
     for (std::int32_t k = 0; k <= block.j; ++k) {
         const Branch& b = t.branches[k];
-        if (b.from != b.to) {
-            around[b.from].push_back(k);
-            around[b.to].push_back(k);
+        if (b.fromNode != b.toNode) {
+            around[b.fromNode].push_back(k);
+            around[b.toNode].push_back(k);
         }
     }
     std::vector<bool> reached(around.size(), false);
@@ -171,7 +263,7 @@ bool readTopology(const TBlockPar& block, Topology& t) {
         pending.pop();
         for (std::int32_t k : around[node]) {
             const Branch& b = t.branches[k];
-            std::int32_t other = b.from == node ? b.to : b.from;
+            std::int32_t other = b.fromNode == node ? b.toNode : b.fromNode;
             if (!reached[other]) {
                 reached[other] = true;
                 t.tree.push_back({k, other});
@@ -179,7 +271,32 @@ bool readTopology(const TBlockPar& block, Topology& t) {
             }
         }
     }
-    return static_cast<std::int32_t>(t.tree.size()) == nodes;
+    if (static_cast<std::int32_t>(t.tree.size()) != nodes) {
+        return Failure::Floating;
+    }
+    if (const Failure f = groupNodes(t); f != Failure::None) {
+        return f;
+    }
+    // Per group: the branches between it and another group; a source or a
+    // branch inside a group is in no equation.
+    t.incident.assign(static_cast<std::size_t>(t.nodes), {});
+    std::vector<std::int32_t> foreign;
+    for (std::int32_t k = 0; k <= block.j; ++k) {
+        const Branch& b = t.branches[k];
+        if (b.internal || b.source) {
+            continue;
+        }
+        if (b.foreign) {
+            foreign.push_back(k);
+        }
+        for (std::int32_t group : {b.from, b.to}) {
+            if (group > 0) {
+                t.incident[group - 1].push_back(k);
+            }
+        }
+    }
+    listTouched(elements, foreign, t);
+    return Failure::None;
 }
 
 Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,

@@ -11,18 +11,41 @@
 
 namespace zerbin {
 
+// Ideal voltage sources (basic elements of the source type) hold their
+// terminal 0 at their value against terminal 1. The nodes they join form a
+// group whose potentials move together: one unknown per group, the ground's
+// group held at 0. Each node's potential is its group's unknown plus an
+// offset, the sum of the source values on the way from the group's root.
+// Kirchhoff's current law holds for each group as a whole; the currents of
+// the sources themselves follow from it (the caller works them out).
 struct Branch {
     std::int32_t element = 0;
-    std::int32_t from = 0; // node of terminal 0
-    std::int32_t to = 0;   // node of terminal 1
+    std::int32_t from = 0;                 // group of terminal 0 (its node when no source joins it)
+    std::int32_t to = 0;                   // group of terminal 1
+    std::int32_t fromNode = 0, toNode = 0; // the nodes themselves
     TCalCompo evaluate = nullptr;
-    bool foreign = false; // not a basic element: may read any branch voltage
+    bool foreign = false;  // not a basic element: may read other branches' voltages
+    bool source = false;   // an ideal voltage source: its voltage is its value
+    bool internal = false; // both ends in one group: no part of the equations
+};
+
+// Why a block cannot be solved, or why the solve failed.
+enum class Failure : std::int32_t {
+    None = 0,
+    Contract = 1,      // the block breaks the contract of newton.h
+    Floating = 2,      // a node has no path of branches to the ground
+    SourceLoop = 3,    // ideal sources form a loop (or one joins a node to itself)
+    Singular = 4,      // no unique solution: the Jacobian is singular
+    Evaluator = 5,     // an evaluator reported a failure
+    NotFinite = 6,     // currents or voltages that are not finite
+    NoConvergence = 7, // no convergence within the iteration limit
 };
 
 struct Topology {
-    std::int32_t nodes = 0; // non-ground nodes
+    std::int32_t nodes = 0;        // unknowns: the groups besides the ground's
+    std::int32_t circuitNodes = 0; // the block's non-ground nodes
     std::vector<Branch> branches;
-    // Per node 1..nodes (index node - 1): the branches it lies on, and the
+    // Per group 1..nodes (index group - 1): the branches it lies on, and the
     // branches to evaluate again when its potential is perturbed.
     std::vector<std::vector<std::int32_t>> incident, touched;
     // The branch of each element, -1 for an element that is none.
@@ -30,6 +53,12 @@ struct Topology {
     // Branches of a spanning tree from the ground, in growing order, with
     // the node each one reaches.
     std::vector<std::pair<std::int32_t, std::int32_t>> tree;
+    // Sources: the group of each node 0..circuitNodes, and the source
+    // branches in the order that gives each node its offset from the node
+    // before it (branch, node reached).
+    bool hasSources = false;
+    std::vector<std::int32_t> groupOfNode;
+    std::vector<std::pair<std::int32_t, std::int32_t>> sourceTree;
 };
 
 // What identifies a circuit: its arrays and everything the topology is read
@@ -40,9 +69,14 @@ void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& signature);
 // and left at the first difference: the check of every solve of a sweep.
 bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature);
 
-// False when the block breaks the contract of newton.h or a node has no
-// path to the ground.
-bool readTopology(const TBlockPar& block, Topology& topology);
+// Failure::None, or why the block cannot be solved: it breaks the contract
+// of newton.h, a node has no path to the ground, or sources form a loop.
+Failure readTopology(const TBlockPar& block, Topology& topology);
+
+// The value of a source branch's element: its RDonne[0], volts.
+inline long double sourceValue(const TBlockPar& block, const Branch& b) {
+    return (*block.PR)[b.element].RDonne[0];
+}
 
 // Calls the branches' evaluators with the block's arrays.
 class Evaluator {

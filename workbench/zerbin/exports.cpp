@@ -73,6 +73,14 @@ __stdcall std::uint8_t Newton(TBlockPar* block) {
     });
 }
 
+// Why the calling thread's last Newton failed: 0 none, 1 a block that breaks
+// the contract, 2 a node with no path to ground, 3 a loop of voltage sources,
+// 4 no unique solution, 5 an evaluator's failure, 6 values that are not
+// finite, 7 no convergence. For hosts that name the failure to their user.
+__stdcall std::int32_t NewtonFailure() {
+    return guarded(std::int32_t{1}, [] { return static_cast<std::int32_t>(lastNewtonFailure()); });
+}
+
 __stdcall std::uint8_t FuncCompo(TBlockPar block, std::uint32_t op, std::int32_t element, TIRef ai,
                                  Extended* iq, std::int32_t branch, std::uint32_t flag,
                                  wchar_t* ano, std::int32_t capacity, std::int16_t* ok) {

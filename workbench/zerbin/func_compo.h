@@ -8,6 +8,11 @@
 // arrays' element-0 addresses; the evaluator receives the addresses of the
 // fields of the block copy, as references to those arrays.
 //
+// An ideal voltage source (a basic element of type 8) has no current of its
+// own voltage: for operations 1, 2 and 5 FuncCompo works its current out by
+// Kirchhoff's law from the other branches (source_current.h) and answers
+// the operation as the basic elements do, without calling its evaluator.
+//
 // Fails (true) without calling when the branch is outside TAdr, its entry is
 // 0, or the element is outside the element array; otherwise the
 // evaluator's own result.

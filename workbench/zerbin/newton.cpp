@@ -71,14 +71,25 @@ class Solve {
 
     // Solves from the start in work.u; the solution is left in work.u and Vm.
     bool run();
+    // The node offsets from the sources' values; false when one is not finite.
+    bool readSources();
     void startFromVoltages(Potentials& u) const;
+    Failure failure() const { return failure_; }
 
   private:
     enum class Outcome { ok, failed, notFinite };
 
+    bool fail(Failure why) {
+        failure_ = why;
+        return false;
+    }
+    // The voltage of a branch that no source holds.
+    Potential branchVoltage(const Branch& b, const Potentials& u) const {
+        return (u[b.from] + w_.offset[b.fromNode]) - (u[b.to] + w_.offset[b.toNode]);
+    }
     void writeVoltages(const Potentials& u) const;
     Outcome evaluate(const Potentials& u, Vector& residual, Vector& currents);
-    bool formJacobian(const Potentials& u, const Vector& currents);
+    Failure formJacobian(const Potentials& u, const Vector& currents);
     void broyden(const Potentials& from, const Potentials& to, const Vector& residualFrom,
                  const Vector& residualTo);
     Real weightedNorm(const Vector& residual) const { return s_.jacobian.weightedNorm(residual); }
@@ -90,19 +101,52 @@ class Solve {
     const Topology& t_;
     const std::int32_t n_;
     Evaluator evaluator_;
+    Failure failure_ = Failure::None;
 };
+
+bool Solve::readSources() {
+    Potentials& offset = w_.offset;
+    fillWith(offset, static_cast<std::size_t>(t_.circuitNodes) + 1, Potential{0});
+    for (auto [k, node] : t_.sourceTree) {
+        const Branch& b = t_.branches[k];
+        const Potential value = sourceValue(block_, b);
+        if (!std::isfinite(value)) {
+            return fail(Failure::NotFinite);
+        }
+        // u(terminal 0) - u(terminal 1) = value
+        if (node == b.toNode) {
+            offset[b.toNode] = offset[b.fromNode] - value;
+        } else {
+            offset[b.fromNode] = offset[b.toNode] + value;
+        }
+    }
+    return true;
+}
 
 // u has one entry per node, the ground's (always +0) first; residuals and
 // corrections have one per non-ground node.
 void Solve::startFromVoltages(Potentials& u) const {
-    fillWith(u, static_cast<std::size_t>(n_) + 1, Potential{0});
+    // The nodes' potentials along the tree, then each group's from one of its nodes.
+    Potentials& p = w_.moved;
+    fillWith(p, static_cast<std::size_t>(t_.circuitNodes) + 1, Potential{0});
     for (auto [k, node] : t_.tree) {
         const Branch& b = t_.branches[k];
         Potential v = block_.Vm[k].load();
-        if (node == b.to) {
-            u[b.to] = u[b.from] - v;
+        if (node == b.toNode) {
+            p[b.toNode] = p[b.fromNode] - v;
         } else {
-            u[b.from] = u[b.to] + v;
+            p[b.fromNode] = p[b.toNode] + v;
+        }
+    }
+    fillWith(u, static_cast<std::size_t>(n_) + 1, Potential{0});
+    if (!t_.hasSources) {
+        copyInto(u, p);
+    } else {
+        for (std::size_t node = static_cast<std::size_t>(t_.circuitNodes); node > 0; --node) {
+            const std::int32_t group = t_.groupOfNode[node];
+            if (group > 0) {
+                u[static_cast<std::size_t>(group)] = p[node] - w_.offset[node];
+            }
         }
     }
     if (!allFinite(u)) {
@@ -119,6 +163,13 @@ void Solve::writeVoltages(const Potentials& u) const {
     const std::size_t count = t_.branches.size();
     const Potential* potential = u.data();
     Extended* vm = block_.Vm;
+    if (t_.hasSources) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Branch& b = branches[k];
+            vm[k].store(b.source ? sourceValue(block_, b) : branchVoltage(b, u));
+        }
+        return;
+    }
     for (std::size_t k = 0; k < count; ++k) {
         const Branch& b = branches[k];
         if (b.to == 0) {
@@ -151,6 +202,10 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
         // The voltage as the evaluator reads it, compared by its bits.
         const Extended& v = vm[k];
         Real i = 0;
+        if (b.internal || b.source) {
+            current[k] = 0; // in no equation: the caller works a source's current out
+            continue;
+        }
         if (!b.foreign && known[k] && sameBits(knownVoltage[k], v)) {
             i = knownCurrent[k];
         } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
@@ -172,8 +227,8 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
     return finite && allFinite(residual) ? Outcome::ok : Outcome::notFinite;
 }
 
-// Column m - 1: perturb node m, evaluate what that can change.
-bool Solve::formJacobian(const Potentials& u, const Vector& currents) {
+// Column m - 1: perturb group m, evaluate what that can change.
+Failure Solve::formJacobian(const Potentials& u, const Vector& currents) {
     Jacobian& jacobian = s_.jacobian;
     jacobian.reset(n_);
     writeVoltages(u);
@@ -185,29 +240,32 @@ bool Solve::formJacobian(const Potentials& u, const Vector& currents) {
         const Real h = moved[m] - u[m]; // the step actually taken
         for (std::int32_t k : t_.incident[m - 1]) {
             const Branch& b = t_.branches[k];
-            block_.Vm[k].store(moved[b.from] - moved[b.to]);
+            block_.Vm[k].store(branchVoltage(b, moved));
         }
         for (std::int32_t k : t_.touched[m - 1]) {
             const Branch& b = t_.branches[k];
             Real i = 0;
-            if (!evaluator_.current(b, k, i) || !std::isfinite(i)) {
-                return false;
+            if (!evaluator_.current(b, k, i)) {
+                return Failure::Evaluator;
+            }
+            if (!std::isfinite(i)) {
+                return Failure::NotFinite;
             }
             Real di = (i - currents[k]) / h;
             if (b.from > 0) {
-                jacobian.entry(b.from - 1, m - 1) += di;
+                jacobian.add(b.from - 1, m - 1, di);
             }
             if (b.to > 0) {
-                jacobian.entry(b.to - 1, m - 1) -= di;
+                jacobian.add(b.to - 1, m - 1, -di);
             }
         }
         moved[m] = u[m];
         for (std::int32_t k : t_.incident[m - 1]) {
             const Branch& b = t_.branches[k];
-            block_.Vm[k].store(u[b.from] - u[b.to]);
+            block_.Vm[k].store(branchVoltage(b, u));
         }
     }
-    return jacobian.invert();
+    return jacobian.invert() ? Failure::None : Failure::Singular;
 }
 
 // Broyden's update: the Jacobian takes the change of the residual along the step.
@@ -249,18 +307,20 @@ bool Solve::run() {
         outcome = evaluate(u, residual, currents);
     }
     if (outcome != Outcome::ok) {
-        return false;
+        return fail(outcome == Outcome::failed ? Failure::Evaluator : Failure::NotFinite);
     }
     Real previousCorrection = kInfinity;
     Real stepLimit = kForeignStepLimit;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        if (!s_.jacobian.usable() && !formJacobian(u, currents)) {
-            return false;
+        if (!s_.jacobian.usable()) {
+            if (const Failure f = formJacobian(u, currents); f != Failure::None) {
+                return fail(f);
+            }
         }
         s_.jacobian.correction(residual, correction);
         if (!allFinite(correction)) {
             if (s_.jacobian.age() == 0) {
-                return false;
+                return fail(Failure::Singular);
             }
             s_.jacobian.discard();
             continue;
@@ -296,7 +356,7 @@ bool Solve::run() {
             }
             outcome = evaluate(trial, trialResidual, trialCurrents);
             if (outcome == Outcome::failed) {
-                return false;
+                return fail(Failure::Evaluator);
             }
             if (outcome != Outcome::ok) {
                 continue;
@@ -322,7 +382,7 @@ bool Solve::run() {
                 continue;
             }
             if (!haveFirst) {
-                return false;
+                return fail(Failure::NotFinite);
             }
             // No shorter step helps either: take the full one and go on.
             lambda = firstLambda;
@@ -345,7 +405,7 @@ bool Solve::run() {
         residual.swap(trialResidual);
         currents.swap(trialCurrents);
     }
-    return false;
+    return fail(Failure::NoConvergence);
 }
 
 // A basic branch keeps the current it was evaluated at from one solve to
@@ -369,23 +429,26 @@ void forgetMovedBranches(SolverState& state) {
     }
 }
 
-bool solveWith(TBlockPar& block, SolverState& state) {
+Failure solveWith(TBlockPar& block, SolverState& state) {
     if (!state.read) {
         state.read = true;
-        state.usable = readTopology(block, state.topology);
+        state.readFailure = readTopology(block, state.topology);
         std::int32_t branches = static_cast<std::int32_t>(state.topology.branches.size());
         state.currents.resize(branches);
         state.voltages.resize(branches);
     }
-    if (!state.usable) {
-        return false;
+    if (state.readFailure != Failure::None) {
+        return state.readFailure;
     }
     const std::size_t branches = state.topology.branches.size();
     if (branches == 0) {
-        return state.topology.nodes == 0; // nothing to solve
+        return state.topology.nodes == 0 ? Failure::None : Failure::Floating;
     }
     SolverState::Work& w = state.work;
     Solve solve(block, state);
+    if (!solve.readSources()) {
+        return solve.failure();
+    }
     // A call that continues a sweep starts from the voltages the continuation
     // kept; only another start is saved, to be given back on a failure.
     const bool continues =
@@ -400,7 +463,7 @@ bool solveWith(TBlockPar& block, SolverState& state) {
     forgetMovedBranches(state);
     if (solve.run()) {
         state.continuation.succeeded(block, w.u);
-        return true;
+        return Failure::None;
     }
     fillWith(w.known, branches, char{0});
     if (startKept) {
@@ -410,15 +473,17 @@ bool solveWith(TBlockPar& block, SolverState& state) {
     }
     state.jacobian.discard();
     state.continuation.failed();
-    return false;
+    return solve.failure();
 }
+
+thread_local Failure lastFailure = Failure::None;
 
 } // namespace
 
 bool newton(TBlockPar& block) {
     StateCache& cache = stateCache();
     std::unique_lock<TryLock> lock(cache.lock(), std::try_to_lock);
-    bool solved = false;
+    Failure failure = Failure::None;
     if (lock.owns_lock()) {
         // A sweep solves the same circuit again and again: its signature is
         // checked in place, and built only for another circuit.
@@ -427,16 +492,21 @@ bool newton(TBlockPar& block) {
             signatureOf(block, cache.signature());
             state = &cache.find(cache.signature());
         }
-        solved = solveWith(block, *state);
+        failure = solveWith(block, *state);
     } else {
         SolverState own;
         signatureOf(block, own.signature);
-        solved = solveWith(block, own);
+        failure = solveWith(block, own);
     }
-    if (!solved) {
+    lastFailure = failure;
+    if (failure != Failure::None) {
         block.Err = 1;
     }
-    return !solved;
+    return failure != Failure::None;
+}
+
+Failure lastNewtonFailure() {
+    return lastFailure;
 }
 
 } // namespace zerbin

@@ -15,8 +15,8 @@ namespace zerbin {
 
 struct SolverState {
     std::vector<std::uint32_t> signature;
-    bool read = false;   // topology read from the block
-    bool usable = false; // ... and it fulfils the contract
+    bool read = false;                   // topology read from the block
+    Failure readFailure = Failure::None; // ... and why it cannot be solved
     Topology topology;
     OwnedHostArray<Extended> currents, voltages; // Ai and Vi for the evaluators
     Jacobian jacobian;                           // row and column m - 1 for node m
@@ -25,6 +25,7 @@ struct SolverState {
     struct Work {
         // Node potentials in 80 bits, currents and residuals in 64 (real.h).
         std::vector<long double> u, trial, firstTrial, moved;
+        std::vector<long double> offset; // per node: its potential above its group's
         std::vector<Real> residual, currents, correction, trialResidual, trialCurrents,
             firstResidual, firstCurrents, step, change;
         // Basic branches evaluated during this solve: voltage and current.
