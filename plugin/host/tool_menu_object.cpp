@@ -122,7 +122,7 @@ void runToolMenuAction(HWND owner, TabDllRef libraries, PTPaRef settings) {
     }
     {
         TFenPMosU2 editor(owner);
-        if (!editor.open()) {
+        if (!editor.create()) {
             reportError(L"TFenPMosU2: window not created", kErrorNoWindow);
         } else {
             editor.ShowModal();

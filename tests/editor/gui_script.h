@@ -28,7 +28,7 @@ class GuiScript {
     // Waits until the window is hidden or gone.
     bool waitUntilClosed(HWND window);
     // Waits until the condition holds.
-    bool waitFor(const std::function<bool()>& condition);
+    static bool waitFor(const std::function<bool()>& condition);
     // Whether the modal display has ended.
     bool modalEnded() const;
 
