@@ -339,6 +339,67 @@ TEST_F(Editor, CancelledChoicesChangeNothing) {
                    });
 }
 
+TEST_F(Editor, ASliderOffCentreScalesItsParameterAfterAnImport) {
+    GuiScript::run([&] { doClick(); },
+                   [&](GuiScript& script) {
+                       HWND editor = script.waitForWindow(L"TFenPMosU2");
+                       ASSERT_NE(editor, nullptr);
+                       HWND naSlider = GetDlgItem(editor, ed::FirstSlider + ed::RowNa);
+                       for (int k = 0; k < 3; ++k) {
+                           GuiScript::press(naSlider, VK_NEXT); // 80, on a base of 0
+                       }
+                       ASSERT_TRUE(importModel(script, editor, 0));
+                       EXPECT_EQ(sliderPosition(editor, ed::RowNa), 80)
+                           << "an import moves no slider";
+                       EXPECT_EQ(value(editor, ed::RowNa), L"1.00e+23");
+                       // Any slider's change recomputes all ten: Na at 80 / 50 of its new base.
+                       GuiScript::press(GetDlgItem(editor, ed::FirstSlider + ed::RowD), VK_NEXT);
+                       EXPECT_EQ(value(editor, ed::RowNa), L"1.60e+23");
+                       EXPECT_EQ(value(editor, ed::RowD), L"2.40e-08");
+                       GuiScript::click(editor, ed::Quitter);
+                   });
+}
+
+TEST_F(Editor, KeyboardReachesTheControlsInTheirOrder) {
+    GuiScript::run([&] { doClick(); },
+                   [&](GuiScript& script) {
+                       HWND editor = script.waitForWindow(L"TFenPMosU2");
+                       ASSERT_NE(editor, nullptr);
+                       ASSERT_TRUE(script.waitFor([&] { return script.focus() != nullptr; }));
+                       EXPECT_EQ(script.focus(), GetDlgItem(editor, ed::FirstSlider))
+                           << "DTckB first";
+                       // Tab through the ten sliders to the buttons that work before an import.
+                       std::vector<int> order;
+                       for (int k = 0; k < 12; ++k) {
+                           HWND before = script.focus();
+                           script.type(VK_TAB);
+                           script.waitFor([&] { return script.focus() != before; });
+                           order.push_back(GetDlgCtrlID(script.focus()));
+                       }
+                       std::vector<int> expected;
+                       for (int row = 1; row < 10; ++row) {
+                           expected.push_back(ed::FirstSlider + row);
+                       }
+                       expected.insert(expected.end(), {ed::Import, ed::Quitter, ed::FirstSlider});
+                       EXPECT_EQ(order, expected);
+                       // A slider takes the arrow keys.
+                       script.type(VK_RIGHT);
+                       script.waitFor([&] { return sliderPosition(editor, 0) != 50; });
+                       EXPECT_EQ(sliderPosition(editor, 0), 51);
+                       // Alt+I is Import: the file dialog opens; Escape leaves it.
+                       script.typeAlt(L'i');
+                       HWND dialog = script.waitForWindow(L"#32770");
+                       ASSERT_NE(dialog, nullptr);
+                       GuiScript::cancelFileDialog(dialog);
+                       ASSERT_TRUE(script.waitUntilClosed(dialog));
+                       // Alt+Q is Quitter.
+                       ASSERT_TRUE(script.waitFor([&] { return script.focus() != nullptr; }));
+                       script.typeAlt(L'q');
+                       script.waitFor([&] { return script.modalEnded(); });
+                       EXPECT_TRUE(script.modalEnded());
+                   });
+}
+
 TEST_F(Editor, CancelAfterAnImportKeepsTheImport) {
     GuiScript::run([&] { doClick(); },
                    [&](GuiScript& script) {
