@@ -1,11 +1,11 @@
 #include "editor/model_picker.h"
 
 #include "editor/control_table.h"
-#include "host/db_library.h"
-#include "host/help_request.h"
 #include "editor/modal_loop.h"
 #include "editor/par_mos.h"
 #include "editor/physical_parameters.h"
+#include "host/db_library.h"
+#include "host/help_request.h"
 #include "host/plugin_state.h"
 #include "host/strings.h"
 

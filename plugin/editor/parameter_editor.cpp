@@ -2,10 +2,10 @@
 
 #include "editor/control_table.h"
 #include "editor/file_dialog.h"
-#include "host/help_request.h"
 #include "editor/modal_loop.h"
 #include "editor/model_picker.h"
 #include "editor/par_mos.h"
+#include "host/help_request.h"
 #include "host/strings.h"
 #include "tracer/tracer_window.h"
 

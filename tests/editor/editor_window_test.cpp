@@ -121,10 +121,13 @@ TEST_F(Editor, OpensWithEverythingZeroAndRed) {
             HWND editor = script.waitForWindow(L"TFenPMosU2");
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(GuiScript::text(editor), L"P channel MOSFET Enhancement");
-            RECT client;
+            RECT client, frame;
             GetClientRect(editor, &client);
             EXPECT_EQ(client.right, 520);
             EXPECT_EQ(client.bottom, 360);
+            GetWindowRect(editor, &frame);
+            EXPECT_EQ(frame.left, 198);
+            EXPECT_EQ(frame.top, 107);
             for (int row = 0; row < 10; ++row) {
                 EXPECT_EQ(value(editor, row), L"0.00e+00") << "row " << row;
                 EXPECT_EQ(sliderPosition(editor, row), 50);
