@@ -1,6 +1,6 @@
-#include "control_table.h"
+#include "editor/control_table.h"
 
-#include "plugin_state.h"
+#include "host/plugin_state.h"
 #include "win_handles.h"
 
 #include <commctrl.h>

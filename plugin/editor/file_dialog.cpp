@@ -1,6 +1,6 @@
-#include "file_dialog.h"
+#include "editor/file_dialog.h"
 
-#include "strings.h"
+#include "host/strings.h"
 
 #include <commdlg.h>
 

@@ -1,4 +1,4 @@
-#include "modal_loop.h"
+#include "editor/modal_loop.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
-#include "model_picker.h"
+#include "editor/model_picker.h"
 
-#include "control_table.h"
-#include "db_library.h"
-#include "help_request.h"
-#include "modal_loop.h"
-#include "par_mos.h"
-#include "physical_parameters.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "editor/control_table.h"
+#include "host/db_library.h"
+#include "host/help_request.h"
+#include "editor/modal_loop.h"
+#include "editor/par_mos.h"
+#include "editor/physical_parameters.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 #include <array>
 

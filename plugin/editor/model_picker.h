@@ -4,8 +4,8 @@
 // editor's values into it and save the database.
 #pragma once
 
-#include "plugin_window.h"
-#include "string_grid.h"
+#include "editor/plugin_window.h"
+#include "editor/string_grid.h"
 
 namespace tarvex {
 

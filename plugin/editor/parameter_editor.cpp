@@ -1,13 +1,13 @@
-#include "parameter_editor.h"
+#include "editor/parameter_editor.h"
 
-#include "control_table.h"
-#include "file_dialog.h"
-#include "help_request.h"
-#include "modal_loop.h"
-#include "model_picker.h"
-#include "par_mos.h"
-#include "strings.h"
-#include "tracer_window.h"
+#include "editor/control_table.h"
+#include "editor/file_dialog.h"
+#include "host/help_request.h"
+#include "editor/modal_loop.h"
+#include "editor/model_picker.h"
+#include "editor/par_mos.h"
+#include "host/strings.h"
+#include "tracer/tracer_window.h"
 
 #include <commctrl.h>
 

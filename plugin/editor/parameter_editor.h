@@ -5,8 +5,8 @@
 // through the model picker, and the curve tracer opens on the values.
 #pragma once
 
-#include "editor_computations.h"
-#include "plugin_window.h"
+#include "editor/editor_computations.h"
+#include "editor/plugin_window.h"
 #include "win_handles.h"
 
 #include <array>

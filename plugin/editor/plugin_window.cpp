@@ -1,7 +1,7 @@
-#include "plugin_window.h"
+#include "editor/plugin_window.h"
 
-#include "plugin_state.h"
-#include "unload_hooks.h"
+#include "host/plugin_state.h"
+#include "host/unload_hooks.h"
 
 #include <set>
 #include <string>

@@ -1,6 +1,6 @@
-#include "string_grid.h"
+#include "editor/string_grid.h"
 
-#include "control_table.h"
+#include "editor/control_table.h"
 #include "win_handles.h"
 
 #include <windowsx.h>

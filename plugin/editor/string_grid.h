@@ -5,7 +5,7 @@
 // End keys; each choice is told to the parent (WM_NOTIFY, kSelectCell).
 #pragma once
 
-#include "plugin_window.h"
+#include "editor/plugin_window.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "help_request.h"
+#include "host/help_request.h"
 
 #include "host_array.h"
-#include "host_channel.h"
-#include "plugin_state.h"
-#include "registration.h"
+#include "host/host_channel.h"
+#include "host/plugin_state.h"
+#include "host/registration.h"
 
 #include <windows.h>
 

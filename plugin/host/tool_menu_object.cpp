@@ -1,10 +1,10 @@
-#include "tool_menu_object.h"
+#include "host/tool_menu_object.h"
 
-#include "export_guard.h"
-#include "host_channel.h"
-#include "parameter_editor.h"
-#include "plugin_state.h"
-#include "unload_hooks.h"
+#include "host/export_guard.h"
+#include "host/host_channel.h"
+#include "editor/parameter_editor.h"
+#include "host/plugin_state.h"
+#include "host/unload_hooks.h"
 
 #include <windows.h>
 

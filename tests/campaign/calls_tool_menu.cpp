@@ -107,6 +107,8 @@ void callToolMenu(Call& call, Export e) {
         return; // destroyed
     }
     case DoClick: {
+        // The permission is asked of the registered host window: this one.
+        call.worker.registerSoundly();
         static const LRESULT answers[] = {0, 2, -1, 0x10001};
         call.worker.host.setModalAnswer(rng.pick(answers));
         Components components(rng, call.worker.models);

@@ -1,6 +1,6 @@
 #include "hostile_records.h"
 
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // the plugin's own expansion, then disturbed), solver vectors, tables.
 #pragma once
 
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "hostile_values.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "export_signatures.h"
 #include "fp_state.h"
 #include "hostile_values.h"
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include <cstdio>
 #include <memory>

@@ -5,9 +5,9 @@
 // its own, so that exports never touch the original.
 #pragma once
 
-#include "guarded_memory.h"
-#include "host_window.h"
-#include "plugin_fixture.h"
+#include "support/guarded_memory.h"
+#include "support/host_window.h"
+#include "support/plugin_fixture.h"
 #include "tool_menu_interface.h"
 
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 // N evaluations in all (default 400000), over a list of evaluation points
 // drawn with seed S. Exit status 0 only when every result matched.
 #include "export_signatures.h"
-#include "guarded_memory.h"
-#include "host_window.h"
-#include "plugin_fixture.h"
+#include "support/guarded_memory.h"
+#include "support/host_window.h"
+#include "support/plugin_fixture.h"
 
 #include <windows.h>
 
