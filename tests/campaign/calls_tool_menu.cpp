@@ -124,9 +124,6 @@ void callToolMenu(Call& call, Export e) {
                     reinterpret_cast<PTPaRef>(parameters->ref()), L"element");
         });
         call.worker.host.setModalAnswer(0);
-        if (!call.worker.hostIsOurs) {
-            break; // the messages went to another window
-        }
         const auto& modal = call.worker.host.modalMessages();
         if (modal.size() != 1 || modal[0] != 0) {
             call.wrong(e, "a refused window is not asked for exactly once");

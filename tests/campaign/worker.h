@@ -70,11 +70,12 @@ class Worker {
     CampaignHost host;
     HWND silentWindow = nullptr; // answers every host message with 0
     int models = 0;              // records of the campaign's database
-    bool hostIsOurs = true;      // the last registration named `host` as the host window
 
     // PElectro with the table a host keeps, or one whose libraries lack
     // operations, or a host window that gives no buffer (not counted).
     void registerForCall(Rng& rng);
+    // PElectro with the table a host keeps and `host` as the host window.
+    void registerSoundly();
     // The short-records database set up for one call; its handle.
     std::uint32_t shortDatabase(Rng& rng);
 
