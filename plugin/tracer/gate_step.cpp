@@ -1,6 +1,6 @@
-#include "gate_step.h"
+#include "tracer/gate_step.h"
 
-#include "number_pattern.h"
+#include "editor/number_pattern.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
-#include "hand_over.h"
+#include "tracer/hand_over.h"
 
-#include "window_class.h"
+#include "tracer/window_class.h"
 
 namespace tarvex::tracer {
 

@@ -6,9 +6,9 @@
 // synchronous hand-over. Termination is cooperative.
 #pragma once
 
-#include "hand_over.h"
 #include "host_array.h"
 #include "host_records.h"
+#include "tracer/hand_over.h"
 #include "win_handles.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "plot_image.h"
+#include "tracer/plot_image.h"
 
-#include "plot_mapping.h"
-#include "plugin_state.h"
+#include "host/plugin_state.h"
+#include "tracer/plot_mapping.h"
 
 namespace tarvex::tracer {
 

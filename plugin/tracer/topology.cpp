@@ -1,4 +1,4 @@
-#include "topology.h"
+#include "tracer/topology.h"
 
 namespace tarvex::tracer {
 

@@ -1,6 +1,6 @@
-#include "tracer_state.h"
+#include "tracer/tracer_state.h"
 
-#include "unload_hooks.h"
+#include "host/unload_hooks.h"
 
 namespace tarvex::tracer {
 

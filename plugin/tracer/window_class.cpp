@@ -1,7 +1,7 @@
-#include "window_class.h"
+#include "tracer/window_class.h"
 
-#include "plugin_state.h"
-#include "unload_hooks.h"
+#include "host/plugin_state.h"
+#include "host/unload_hooks.h"
 
 #include <string>
 #include <vector>

@@ -480,6 +480,7 @@ void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
     branchVoltages_.resize(branches);
     previous_.resize(branches);
     currents_.resize(branches);
+    ambient_ = temperature;
     temperatures_.resize(static_cast<std::int32_t>(placed_.size()) + 1);
     for (std::int32_t k = 0; k < temperatures_.size(); ++k) {
         temperatures_[k].store(temperature);
@@ -531,6 +532,19 @@ void Circuit::setSource(const std::wstring& name, double volts) {
 }
 
 bool Circuit::solve() {
+    messages_.clear();
+    switch (commit_) {
+    case Commit::None:
+        return newtonSolve();
+    case Commit::Isothermal:
+        return newtonSolve() && commitPoint();
+    case Commit::ElectroThermal:
+        break;
+    }
+    return settleTemperatures();
+}
+
+bool Circuit::newtonSolve() {
     if (newton_ == nullptr) {
         printErrorLine(L"host: zerbin.dll has no Newton");
         return false;

@@ -32,6 +32,13 @@ struct PlacedDevice {
     double channel = 0;              // M: 1 N channel, 2 P channel
 };
 
+// What a solved point goes through besides Newton: nothing; the commit
+// operations (5) of every branch, which check the transistors' destruction
+// limits and give back their messages, the temperatures kept at the
+// ambient; or those commits repeated until every transistor's temperature
+// (self-heating through its thermal resistance) settles.
+enum class Commit { None, Isothermal, ElectroThermal };
+
 class Circuit {
   public:
     // Builds everything; on failure returns nothing after `error` names the line.
@@ -41,8 +48,16 @@ class Circuit {
     // Sets a source's value (volts) for the next solve.
     void setSource(const std::wstring& name, double volts);
     // Solves the circuit for the present source values, starting from the
-    // last solution; false when Newton fails.
+    // last solution (and, electro-thermal, from the last temperatures); false
+    // when Newton fails or the temperatures find no equilibrium.
     bool solve();
+    void setCommit(Commit mode) { commit_ = mode; }
+    Commit commitMode() const { return commit_; }
+    // After solve() with commits: the destruction messages of the point (the
+    // plugin's texts, in the user's language), ";"-separated; and a
+    // transistor's temperature, degrees C.
+    const std::wstring& messages() const { return messages_; }
+    double temperature(const PlacedDevice& transistor) const;
     // Time spent in Newton since the circuit was built.
     double solveSeconds() const { return solveClock_.seconds(); }
 
@@ -86,6 +101,10 @@ class Circuit {
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
     std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
     void computePotentials();
+    bool newtonSolve();
+    bool commitPoint(); // operation 5 on every branch; false when one fails
+    void addMessages(std::int32_t element, const std::wstring& text);
+    bool settleTemperatures(); // solve and commit until the temperatures settle
 
     Session& session_;
     std::vector<PlacedDevice> placed_;
@@ -113,6 +132,9 @@ class Circuit {
     NewtonFn newton_ = nullptr;
     FuncCompoFn funcCompo_ = nullptr;
     std::wstring failure_;
+    Commit commit_ = Commit::None;
+    std::wstring messages_;
+    double ambient_ = 27;
 };
 
 } // namespace host

@@ -21,11 +21,12 @@ namespace host {
 namespace {
 
 constexpr const wchar_t* kUsage =
-    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]";
+    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--isothermal] [--timing]";
 
 struct RunOptions {
     std::wstring netlist, csv, png;
     bool spice = false;
+    bool isothermal = false;
     bool timing = false;
 };
 
@@ -33,9 +34,13 @@ struct RunOptions {
 bool readOptions(const Arguments& args, RunOptions& o) {
     ParsedOptions parsed;
     std::wstring problem;
-    if (!parseOptions(
-            args, {{L"--csv", true}, {L"--png", true}, {L"--spice", false}, {L"--timing", false}},
-            1, parsed, problem)) {
+    if (!parseOptions(args,
+                      {{L"--csv", true},
+                       {L"--png", true},
+                       {L"--spice", false},
+                       {L"--isothermal", false},
+                       {L"--timing", false}},
+                      1, parsed, problem)) {
         printErrorLine(L"host: run: " + problem);
         return false;
     }
@@ -47,6 +52,7 @@ bool readOptions(const Arguments& args, RunOptions& o) {
     o.csv = parsed.value(L"--csv");
     o.png = parsed.value(L"--png");
     o.spice = parsed.has(L"--spice");
+    o.isothermal = parsed.has(L"--isothermal");
     o.timing = parsed.has(L"--timing");
     for (const std::wstring* output : {&o.csv, &o.png}) {
         if (!output->empty() && sameFile(*output, o.netlist)) {
@@ -75,7 +81,7 @@ std::vector<Curve> sweptCurrents(const Table& table) {
     std::vector<Curve> curves;
     for (std::size_t c = static_cast<std::size_t>(table.sweepColumns); c < table.columns.size();
          ++c) {
-        if (table.columns[c].rfind(L"v(", 0) == 0) {
+        if (table.columns[c].rfind(L"v(", 0) == 0 || table.columns[c].rfind(L"temp(", 0) == 0) {
             continue;
         }
         for (const auto& row : table.rows) {
@@ -96,8 +102,10 @@ std::vector<Curve> sweptCurrents(const Table& table) {
 void printOperatingPoint(const Circuit& circuit, const Table& table) {
     std::vector<std::wstring> columns = resultColumns(circuit);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        printLine(columns[k] + L" = " +
-                  engineeringText(table.rows.back()[k], columns[k][0] == L'v' ? L"V" : L"A"));
+        const wchar_t* unit = columns[k].rfind(L"v(", 0) == 0      ? L"V"
+                              : columns[k].rfind(L"temp(", 0) == 0 ? L"C"
+                                                                   : L"A";
+        printLine(columns[k] + L" = " + engineeringText(table.rows.back()[k], unit));
     }
     for (const PlacedDevice& p : circuit.devices()) {
         if (p.device == nullptr || p.device->kind != L'M') {
@@ -109,6 +117,18 @@ void printOperatingPoint(const Circuit& circuit, const Table& table) {
                       (op.resistance != 0 ? L": R = " + engineeringText(op.resistance, L"Ohm")
                                           : L": C = " + engineeringText(op.capacitance, L"F")));
         }
+    }
+}
+
+// The plugin's destruction messages, one per line.
+void printMessages(const std::wstring& messages) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = messages.find(L';', start)) != std::wstring::npos;
+         start = end + 1) {
+        printLine(messages.substr(start, end - start));
+    }
+    if (start < messages.size()) {
+        printLine(messages.substr(start));
     }
 }
 
@@ -188,7 +208,9 @@ int runNetlist(Session& session, const Arguments& args) {
         printErrorLine(options.netlist + L": --png draws a .dc sweep, and the netlist has none");
         return 1;
     }
+    circuit->setCommit(options.isothermal ? Commit::Isothermal : Commit::ElectroThermal);
     Table op;
+    op.noteColumn = L"destruction";
     if (netlist->operatingPoint || netlist->sweeps.empty()) {
         op.columns = resultColumns(*circuit);
         if (!solvePoint(*circuit, {}, op)) {
@@ -196,6 +218,7 @@ int runNetlist(Session& session, const Arguments& args) {
             return 1;
         }
         printOperatingPoint(*circuit, op);
+        printMessages(op.notes.back());
     }
     if (netlist->sweeps.empty()) {
         bool written = writeResults(options, op, netlist->title);
@@ -205,6 +228,7 @@ int runNetlist(Session& session, const Arguments& args) {
         return written ? 0 : 1;
     }
     Table table;
+    table.noteColumn = L"destruction";
     std::wstring failure;
     if (!runSweeps(*circuit, *netlist, table, failure)) {
         printErrorLine(options.netlist + L": " + failure);

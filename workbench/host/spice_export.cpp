@@ -4,10 +4,9 @@
 // nothing), with junction currents and capacitances off.
 #include "circuit.h"
 #include "commands.h"
-#include "mos/device_relations.h"
 #include "lower_case.h"
+#include "mos/device_relations.h"
 #include "mos/model_slots.h"
-#include "qx41/types.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 // The device relations linked directly: both precision profiles against
 // values worked out independently (reference_values.py), their failures,
 // and the cache, shared by all threads, giving exactly what a fresh computation gives.
+#include "device/element_links.h"
 #include "device/fast_path/temperature_cache.h"
 #include "mos/device_relations.h"
-#include "element_links.h"
 
 #include <gtest/gtest.h>
 
