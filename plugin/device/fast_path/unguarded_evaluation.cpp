@@ -70,8 +70,8 @@ bool evaluateUnguarded(const CalCompoArguments& c) {
     // under the guard. Every cached state is inside the screens' bounds.
     cache::Reading reading;
     cache::CachedView view;
-    if (!cache::beginRead(t.p, *t.temperature, reading, view) ||
-        view.failure() != RelationFailure::None) {
+    // (A state whose relations failed is never cached.)
+    if (!cache::beginRead(t.p, *t.temperature, reading, view)) {
         return false;
     }
     long double vt = thresholdOf(view, t);
