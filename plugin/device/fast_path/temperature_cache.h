@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tarvex::device {
 
@@ -76,26 +77,11 @@ class CachedView {
 };
 
 // A state computed afresh, its values as they came (any 80-bit value).
-struct alignas(16) FreshValue {
-    Extended v;
-};
-
-class FreshView {
-  public:
-    FreshView(const FreshValue* values, RelationFailure failure)
-        : values_(values), failure_(failure) {}
-    long double operator[](ValueIndex n) const { return values_[n].v.load(); }
-    RelationFailure failure() const { return failure_; }
-
-  private:
-    const FreshValue* values_;
-    RelationFailure failure_;
-};
-
-struct Fresh {
-    FreshValue values[thermal::ValueCount];
-    RelationFailure failure;
-    FreshView view() const { return FreshView(values, failure); }
+struct FreshView {
+    long double values[thermal::ValueCount];
+    RelationFailure failed;
+    long double operator[](ValueIndex n) const { return values[n]; }
+    RelationFailure failure() const { return failed; }
 };
 
 // The slots the state is computed from; the temperature comes last.
@@ -103,29 +89,6 @@ constexpr int kKeySlots[] = {slot::Channel, slot::Na,   slot::Wi,  slot::Width,
                              slot::Length,  slot::EpsR, slot::Cox, slot::Wm,
                              slot::Xs,      slot::Nox,  slot::Ni};
 constexpr int kKeySlotCount = sizeof kKeySlots / sizeof kKeySlots[0];
-// Key slots a state is cached for only when they are not 0 (by their bits):
-// a cached state found by its key tells they are not, which spares the
-// fast path those zero checks.
-constexpr int kNonzeroKeySlots[] = {slot::Length, slot::Cox, slot::Ni};
-constexpr bool isKeySlot(int n) {
-    for (int k : kKeySlots) {
-        if (k == n) {
-            return true;
-        }
-    }
-    return false;
-}
-static_assert(isKeySlot(kNonzeroKeySlots[0]) && isKeySlot(kNonzeroKeySlots[1]) &&
-              isKeySlot(kNonzeroKeySlots[2]));
-constexpr bool isNonzeroKeySlot(int n) {
-    for (int k : kNonzeroKeySlots) {
-        if (k == n) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The exact bits of the inputs as 32-bit words, the temperature's ten bytes
 // in the last three (its two padding bytes 0): -0 and +0, or two NaNs, are
 // different keys.
@@ -300,7 +263,7 @@ inline bool endRead(const Reading& reading) {
 }
 
 // Computes the state and caches it where the fast path may use it.
-void computeAndCache(const double* p, const Extended& celsius, Fresh& fresh);
+void computeAndCache(const double* p, const Extended& celsius, FreshView& fresh);
 
 } // namespace cache
 
@@ -317,9 +280,9 @@ template <typename Use> auto withThermalState(const double* p, const Extended& c
             return result;
         }
     }
-    cache::Fresh fresh;
+    cache::FreshView fresh;
     cache::computeAndCache(p, celsius, fresh);
-    return use(fresh.view());
+    return use(std::as_const(fresh));
 }
 
 // The whole state through the cache (for tests and the operating point).
