@@ -18,6 +18,7 @@
 #include "host_array.h"
 #include "host_records.h"
 #include "text_buffer.h"
+#include "host/tool_menu_object.h"
 
 #include <windows.h>
 
@@ -282,10 +283,12 @@ __stdcall std::uint8_t CalOpera(PTAcRef a, PTRcRef r, TIRef vm, std::uint32_t,
 
 // ---- Tool-menu object --------------------------------------------------------
 
-__stdcall void CreatePlugin(void** result) {
-    if (result != nullptr) {
-        *result = nullptr;
-    }
+__stdcall void CreatePlugin(ToolMenuEntry** result) {
+    guardedVoid(L"CreatePlugin", [&] {
+        if (result != nullptr) {
+            *result = tarvex::CreateToolMenuObject();
+        }
+    });
 }
 
 } // extern "C"

@@ -21,6 +21,13 @@ std::vector<std::wstring> resultColumns(const Circuit& circuit) {
             columns.push_back((p.device->kind == L'M' ? L"id(" : L"i(") + p.device->name + L")");
         }
     }
+    if (circuit.commitMode() == Commit::ElectroThermal) {
+        for (const PlacedDevice& p : circuit.devices()) {
+            if (p.device != nullptr && p.device->kind == L'M') {
+                columns.push_back(L"temp(" + p.device->name + L")");
+            }
+        }
+    }
     return columns;
 }
 
@@ -37,7 +44,17 @@ bool solvePoint(Circuit& circuit, std::vector<double> row, Table& table) {
             row.push_back(circuit.deviceCurrent(k));
         }
     }
+    if (circuit.commitMode() == Commit::ElectroThermal) {
+        for (const PlacedDevice& p : circuit.devices()) {
+            if (p.device != nullptr && p.device->kind == L'M') {
+                row.push_back(circuit.temperature(p));
+            }
+        }
+    }
     table.rows.push_back(std::move(row));
+    if (!table.noteColumn.empty()) {
+        table.notes.push_back(circuit.messages());
+    }
     return true;
 }
 
@@ -103,6 +120,21 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
     return true;
 }
 
+namespace {
+// A text as one CSV field: quoted when it holds a separator, a quote or a
+// line break (a destruction message's number may carry a decimal comma).
+std::wstring csvField(const std::wstring& text) {
+    if (text.find_first_of(L",\"\r\n") == std::wstring::npos) {
+        return text;
+    }
+    std::wstring quoted = L"\"";
+    for (wchar_t c : text) {
+        quoted += c == L'"' ? L"\"\"" : std::wstring(1, c);
+    }
+    return quoted + L"\"";
+}
+} // namespace
+
 void printTable(const Table& table) {
     std::wstring header;
     for (const auto& c : table.columns) {
@@ -117,6 +149,10 @@ void printTable(const Table& table) {
             wchar_t cell[64];
             swprintf(cell, 64, L"%16ls", engineeringText(v).c_str());
             line += cell;
+        }
+        const std::size_t r = static_cast<std::size_t>(&row - table.rows.data());
+        if (r < table.notes.size() && !table.notes[r].empty()) {
+            line += L"  " + table.notes[r];
         }
         printLine(line);
     }
@@ -139,7 +175,7 @@ bool writeCsv(const std::wstring& path, const Table& table) {
             text += (k ? L"," : L"") + shortestText(row[k]);
         }
         if (notes) {
-            text += L"," + (r < table.notes.size() ? table.notes[r] : std::wstring());
+            text += L"," + csvField(r < table.notes.size() ? table.notes[r] : std::wstring());
         }
         text += L"\n";
     }

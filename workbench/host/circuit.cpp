@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
+#include <deque>
 #include <queue>
 
 namespace host {
@@ -33,6 +35,8 @@ using basic_elements::Type;
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
+// Largest incidence matrix (branches x nodes) the host lays out densely.
+constexpr std::int64_t kLargestIncidence = 1 << 16;
 
 // What zerbin's NewtonFailure reports, as the user reads it.
 std::wstring newtonFailureText(std::int32_t code) {
@@ -148,6 +152,13 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     const Device* d = p.device;
     HMODULE library = d != nullptr && d->kind == L'M' ? session_.plugin() : session_.basics();
     auto init = Session::find<InitParCompoFn>(library, "InitParCompo");
+    // Element positions and numbers are 16-bit in the expansion's records.
+    if (lastElement_ + kElementsPerComponent > static_cast<std::int32_t>(UINT16_MAX)) {
+        error = {d ? d->line : 0, L"the circuit has more elements than the element records can "
+                                  L"number (" +
+                                      std::to_wstring(UINT16_MAX) + L")"};
+        return false;
+    }
     std::uint16_t cursor = static_cast<std::uint16_t>(lastElement_ + 1);
     std::uint16_t rang = static_cast<std::uint16_t>(lastElement_ + 1);
     if (lastElement_ >= 0) {
@@ -179,12 +190,19 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
 }
 
 std::int32_t Circuit::elementByNumber(std::uint32_t kind, std::uint16_t number) const {
+    auto it = elementOf_.find((static_cast<std::uint64_t>(kind) << 16) | number);
+    return it == elementOf_.end() ? -1 : it->second;
+}
+
+// Elements by kind and number, the first of each: a link names its element so.
+void Circuit::indexElements() {
+    elementOf_.clear();
+    elementOf_.reserve(static_cast<std::size_t>(lastElement_) + 1);
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        if (elements_[e].RComposant == kind && elements_[e].RangCompo == number) {
-            return e;
-        }
+        elementOf_.emplace((static_cast<std::uint64_t>(elements_[e].RComposant) << 16) |
+                               elements_[e].RangCompo,
+                           e);
     }
-    return -1;
 }
 
 // The element of a transistor that carries its drain current, as its
@@ -238,6 +256,7 @@ bool Circuit::joinNodes(NetlistError& error) {
             }
         }
     }
+    indexElements();
     std::size_t terminals = 2 * static_cast<std::size_t>(lastElement_ + 1);
     DisjointSets joiner(terminals + nodeNames_.size());
     auto netSlot = [&](std::int32_t net) { return terminals + static_cast<std::size_t>(net); };
@@ -375,6 +394,11 @@ bool Circuit::numberBranches(NetlistError& error) {
         RComposant& r = elements_[e];
         bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
         bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
+        if (branch && lastBranch_ + 1 > INT16_MAX) {
+            error = {0, L"the circuit has more than " + std::to_wstring(INT16_MAX + 1) +
+                            L" branches, the most that the element records can number"};
+            return false;
+        }
         gest_[e].ZeroPot = branch ? 0 : 1;
         r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
         if (branch) {
@@ -456,18 +480,27 @@ void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
     branchVoltages_.resize(branches);
     previous_.resize(branches);
     currents_.resize(branches);
+    ambient_ = temperature;
     temperatures_.resize(static_cast<std::int32_t>(placed_.size()) + 1);
     for (std::int32_t k = 0; k < temperatures_.size(); ++k) {
         temperatures_[k].store(temperature);
     }
-    incidenceRows_.assign(static_cast<std::size_t>(branches), {});
-    incidence_.resize(branches);
-    for (std::int32_t k = 0; k < branches; ++k) {
-        incidenceRows_[k].resize(nodeCount_ + 1);
-        incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
-        incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
-        incidence_[k] = incidenceRows_[k].data();
+    // The incidence matrix, dense as the block lays it out, for a circuit of
+    // the tracer's size; no evaluator reads it, and for a large circuit its
+    // branches x nodes entries would not fit: that one gets an empty matrix.
+    incidenceRows_.clear();
+    incidence_.resize(0);
+    if (static_cast<std::int64_t>(branches) * (nodeCount_ + 1) <= kLargestIncidence) {
+        incidenceRows_.assign(static_cast<std::size_t>(branches), {});
+        incidence_.resize(branches);
+        for (std::int32_t k = 0; k < branches; ++k) {
+            incidenceRows_[k].resize(nodeCount_ + 1);
+            incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
+            incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
+            incidence_[k] = incidenceRows_[k].data();
+        }
     }
+    orderPotentials();
     block_ = TBlockPar{};
     block_.Ni = 1;
     block_.j = lastBranch_;
@@ -499,6 +532,19 @@ void Circuit::setSource(const std::wstring& name, double volts) {
 }
 
 bool Circuit::solve() {
+    messages_.clear();
+    switch (commit_) {
+    case Commit::None:
+        return newtonSolve();
+    case Commit::Isothermal:
+        return newtonSolve() && commitPoint();
+    case Commit::ElectroThermal:
+        break;
+    }
+    return settleTemperatures();
+}
+
+bool Circuit::newtonSolve() {
     if (newton_ == nullptr) {
         printErrorLine(L"host: zerbin.dll has no Newton");
         return false;
@@ -516,23 +562,58 @@ bool Circuit::solve() {
     return true;
 }
 
+// A spanning tree of the branches grown from the ground: each entry a branch
+// and the node it reaches, in the order they are reached. A node is reached
+// across as few branches other than sources as it can be, so that a node a
+// source holds against the ground reads the source's value itself.
+void Circuit::orderPotentials() {
+    std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodeCount_) + 1);
+    for (std::int32_t k = 0; k <= lastBranch_; ++k) {
+        const TGest& g = gest_[branchElement_[k]];
+        around[g.Sommet[0]].push_back(k);
+        around[g.Sommet[1]].push_back(k);
+    }
+    auto isSource = [&](std::int32_t k) {
+        const RComposant& r = elements_[branchElement_[k]];
+        return r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::source);
+    };
+    treeOrder_.clear();
+    std::vector<bool> known(around.size(), false);
+    std::deque<std::pair<int, std::int32_t>> pending{{0, -1}}; // node, the branch reaching it
+    while (!pending.empty()) {
+        auto [n, reaching] = pending.front();
+        pending.pop_front();
+        if (known[static_cast<std::size_t>(n)]) {
+            continue;
+        }
+        known[static_cast<std::size_t>(n)] = true;
+        if (reaching >= 0) {
+            treeOrder_.push_back({reaching, n});
+        }
+        for (std::int32_t k : around[static_cast<std::size_t>(n)]) {
+            const TGest& g = gest_[branchElement_[k]];
+            int other = g.Sommet[0] == n ? g.Sommet[1] : g.Sommet[0];
+            if (!known[static_cast<std::size_t>(other)]) {
+                if (isSource(k)) {
+                    pending.push_front({other, k});
+                } else {
+                    pending.push_back({other, k});
+                }
+            }
+        }
+    }
+}
+
 void Circuit::computePotentials() {
     // Branch voltages are potential differences: walk out from ground.
     potential_.assign(static_cast<std::size_t>(nodeCount_) + 1, 0.0);
-    std::vector<bool> known(potential_.size(), false);
-    known[0] = true;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::int32_t k = 0; k <= lastBranch_; ++k) {
-            int a = gest_[branchElement_[k]].Sommet[0], b = gest_[branchElement_[k]].Sommet[1];
-            double v = static_cast<double>(branchVoltages_[k].load());
-            if (known[a] && !known[b]) {
-                potential_[b] = potential_[a] - v;
-                known[b] = changed = true;
-            } else if (known[b] && !known[a]) {
-                potential_[a] = potential_[b] + v;
-                known[a] = changed = true;
-            }
+    for (auto [k, node] : treeOrder_) {
+        const TGest& g = gest_[branchElement_[k]];
+        double v = static_cast<double>(branchVoltages_[k].load());
+        if (node == g.Sommet[1]) {
+            potential_[static_cast<std::size_t>(node)] = potential_[g.Sommet[0]] - v;
+        } else {
+            potential_[static_cast<std::size_t>(node)] = potential_[g.Sommet[1]] + v;
         }
     }
 }

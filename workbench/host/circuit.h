@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -31,6 +32,13 @@ struct PlacedDevice {
     double channel = 0;              // M: 1 N channel, 2 P channel
 };
 
+// What a solved point goes through besides Newton: nothing; the commit
+// operations (5) of every branch, which check the transistors' destruction
+// limits and give back their messages, the temperatures kept at the
+// ambient; or those commits repeated until every transistor's temperature
+// (self-heating through its thermal resistance) settles.
+enum class Commit { None, Isothermal, ElectroThermal };
+
 class Circuit {
   public:
     // Builds everything; on failure returns nothing after `error` names the line.
@@ -40,8 +48,16 @@ class Circuit {
     // Sets a source's value (volts) for the next solve.
     void setSource(const std::wstring& name, double volts);
     // Solves the circuit for the present source values, starting from the
-    // last solution; false when Newton fails.
+    // last solution (and, electro-thermal, from the last temperatures); false
+    // when Newton fails or the temperatures find no equilibrium.
     bool solve();
+    void setCommit(Commit mode) { commit_ = mode; }
+    Commit commitMode() const { return commit_; }
+    // After solve() with commits: the destruction messages of the point (the
+    // plugin's texts, in the user's language), ";"-separated; and a
+    // transistor's temperature, degrees C.
+    const std::wstring& messages() const { return messages_; }
+    double temperature(const PlacedDevice& transistor) const;
     // Time spent in Newton since the circuit was built.
     double solveSeconds() const { return solveClock_.seconds(); }
 
@@ -80,9 +96,15 @@ class Circuit {
     std::wstring nameOfNode(int node) const;
     void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
+    void indexElements();
+    void orderPotentials();
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
     std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
     void computePotentials();
+    bool newtonSolve();
+    bool commitPoint(); // operation 5 on every branch; false when one fails
+    void addMessages(std::int32_t element, const std::wstring& text);
+    bool settleTemperatures(); // solve and commit until the temperatures settle
 
     Session& session_;
     std::vector<PlacedDevice> placed_;
@@ -95,7 +117,9 @@ class Circuit {
     std::vector<std::wstring> nodeNames_;
     std::vector<int> nodeOfNet_;    // netlist node index -> circuit node number
     std::vector<double> potential_; // by circuit node number
-    int nodeCount_ = 0;             // non-ground nodes
+    std::vector<std::pair<std::int32_t, int>> treeOrder_; // branch, node it reaches from ground
+    std::unordered_map<std::uint64_t, std::int32_t> elementOf_; // kind << 16 | number -> element
+    int nodeCount_ = 0;                                         // non-ground nodes
     std::int32_t lastBranch_ = -1;
     OwnedHostArray<TGest> gest_;
     OwnedHostArray<TCalCompo> evaluators_;
@@ -108,6 +132,9 @@ class Circuit {
     NewtonFn newton_ = nullptr;
     FuncCompoFn funcCompo_ = nullptr;
     std::wstring failure_;
+    Commit commit_ = Commit::None;
+    std::wstring messages_;
+    double ambient_ = 27;
 };
 
 } // namespace host

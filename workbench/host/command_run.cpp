@@ -1,4 +1,5 @@
-// `run NETLIST [--csv FILE] [--png FILE]`: solves a netlist's .op and .dc.
+// `run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]`: solves a netlist's .op and .dc;
+// --timing tells the time of each step and the peak memory on standard error.
 #include "analysis.h"
 #include "circuit.h"
 #include "commands.h"
@@ -6,7 +7,10 @@
 #include "number_format.h"
 #include "options.h"
 #include "plot.h"
+#include "step_clock.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,19 +21,26 @@ namespace host {
 namespace {
 
 constexpr const wchar_t* kUsage =
-    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice]";
+    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--isothermal] [--timing]";
 
 struct RunOptions {
     std::wstring netlist, csv, png;
     bool spice = false;
+    bool isothermal = false;
+    bool timing = false;
 };
 
 // False after saying what is wrong with the arguments.
 bool readOptions(const Arguments& args, RunOptions& o) {
     ParsedOptions parsed;
     std::wstring problem;
-    if (!parseOptions(args, {{L"--csv", true}, {L"--png", true}, {L"--spice", false}}, 1, parsed,
-                      problem)) {
+    if (!parseOptions(args,
+                      {{L"--csv", true},
+                       {L"--png", true},
+                       {L"--spice", false},
+                       {L"--isothermal", false},
+                       {L"--timing", false}},
+                      1, parsed, problem)) {
         printErrorLine(L"host: run: " + problem);
         return false;
     }
@@ -41,6 +52,8 @@ bool readOptions(const Arguments& args, RunOptions& o) {
     o.csv = parsed.value(L"--csv");
     o.png = parsed.value(L"--png");
     o.spice = parsed.has(L"--spice");
+    o.isothermal = parsed.has(L"--isothermal");
+    o.timing = parsed.has(L"--timing");
     for (const std::wstring* output : {&o.csv, &o.png}) {
         if (!output->empty() && sameFile(*output, o.netlist)) {
             printErrorLine(L"host: run: " + *output + L" is the netlist itself");
@@ -68,7 +81,7 @@ std::vector<Curve> sweptCurrents(const Table& table) {
     std::vector<Curve> curves;
     for (std::size_t c = static_cast<std::size_t>(table.sweepColumns); c < table.columns.size();
          ++c) {
-        if (table.columns[c].rfind(L"v(", 0) == 0) {
+        if (table.columns[c].rfind(L"v(", 0) == 0 || table.columns[c].rfind(L"temp(", 0) == 0) {
             continue;
         }
         for (const auto& row : table.rows) {
@@ -89,8 +102,10 @@ std::vector<Curve> sweptCurrents(const Table& table) {
 void printOperatingPoint(const Circuit& circuit, const Table& table) {
     std::vector<std::wstring> columns = resultColumns(circuit);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        printLine(columns[k] + L" = " +
-                  engineeringText(table.rows.back()[k], columns[k][0] == L'v' ? L"V" : L"A"));
+        const wchar_t* unit = columns[k].rfind(L"v(", 0) == 0      ? L"V"
+                              : columns[k].rfind(L"temp(", 0) == 0 ? L"C"
+                                                                   : L"A";
+        printLine(columns[k] + L" = " + engineeringText(table.rows.back()[k], unit));
     }
     for (const PlacedDevice& p : circuit.devices()) {
         if (p.device == nullptr || p.device->kind != L'M') {
@@ -102,6 +117,18 @@ void printOperatingPoint(const Circuit& circuit, const Table& table) {
                       (op.resistance != 0 ? L": R = " + engineeringText(op.resistance, L"Ohm")
                                           : L": C = " + engineeringText(op.capacitance, L"F")));
         }
+    }
+}
+
+// The plugin's destruction messages, one per line.
+void printMessages(const std::wstring& messages) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = messages.find(L';', start)) != std::wstring::npos;
+         start = end + 1) {
+        printLine(messages.substr(start, end - start));
+    }
+    if (start < messages.size()) {
+        printLine(messages.substr(start));
     }
 }
 
@@ -126,6 +153,24 @@ bool writeResults(const RunOptions& options, const Table& table, const std::wstr
 
 } // namespace
 
+std::wstring seconds(double s) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%.3f s", s);
+    return text;
+}
+
+// What each step took: the netlist read, the circuit built, the solves.
+struct RunTimes {
+    StepClock clock;
+    double parsed = 0, built = 0;
+    void report(const Circuit& circuit) const {
+        printErrorLine(L"timing: parse " + seconds(parsed) + L", build " + seconds(built - parsed) +
+                       L", solve " + seconds(circuit.solveSeconds()) + L", all " +
+                       seconds(clock.seconds()) + L"; peak memory " +
+                       std::to_wstring(std::lround(StepClock::peakMegabytes())) + L" MB");
+    }
+};
+
 int runNetlist(Session& session, const Arguments& args) {
     RunOptions options;
     if (!readOptions(args, options)) {
@@ -137,16 +182,19 @@ int runNetlist(Session& session, const Arguments& args) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
+    RunTimes times;
     std::wstring text;
     NetlistError error;
     std::optional<Netlist> netlist;
     if (decodeNetlist(bytes, text, error)) {
         netlist = parseNetlist(text, error);
     }
+    times.parsed = times.clock.seconds();
     std::unique_ptr<Circuit> circuit;
     if (netlist) {
         circuit = Circuit::build(session, *netlist, error);
     }
+    times.built = times.clock.seconds();
     if (!circuit) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);
@@ -160,7 +208,9 @@ int runNetlist(Session& session, const Arguments& args) {
         printErrorLine(options.netlist + L": --png draws a .dc sweep, and the netlist has none");
         return 1;
     }
+    circuit->setCommit(options.isothermal ? Commit::Isothermal : Commit::ElectroThermal);
     Table op;
+    op.noteColumn = L"destruction";
     if (netlist->operatingPoint || netlist->sweeps.empty()) {
         op.columns = resultColumns(*circuit);
         if (!solvePoint(*circuit, {}, op)) {
@@ -168,11 +218,17 @@ int runNetlist(Session& session, const Arguments& args) {
             return 1;
         }
         printOperatingPoint(*circuit, op);
+        printMessages(op.notes.back());
     }
     if (netlist->sweeps.empty()) {
-        return writeResults(options, op, netlist->title) ? 0 : 1;
+        bool written = writeResults(options, op, netlist->title);
+        if (options.timing) {
+            times.report(*circuit);
+        }
+        return written ? 0 : 1;
     }
     Table table;
+    table.noteColumn = L"destruction";
     std::wstring failure;
     if (!runSweeps(*circuit, *netlist, table, failure)) {
         printErrorLine(options.netlist + L": " + failure);
@@ -181,7 +237,11 @@ int runNetlist(Session& session, const Arguments& args) {
     if (options.csv.empty() && options.png.empty()) {
         printTable(table);
     }
-    return writeResults(options, table, netlist->title) ? 0 : 1;
+    bool written = writeResults(options, table, netlist->title);
+    if (options.timing) {
+        times.report(*circuit);
+    }
+    return written ? 0 : 1;
 }
 
 } // namespace host

@@ -12,8 +12,10 @@
 #include "commands.h"
 #include "console.h"
 #include "device_limits.h"
+#include "masked_arithmetic.h"
 #include "mos/device_relations.h"
 #include "mos/model_slots.h"
+#include "number_format.h"
 #include "options.h"
 #include "plot.h"
 #include "plugin_calls.h"
@@ -63,12 +65,30 @@ bool readVoltages(const std::wstring& text, std::vector<double>& volts) {
     return !volts.empty();
 }
 
+// The first slot the trace reads that holds no finite number, described by
+// the record fields it comes from; empty when all are usable.
+std::wstring unusableField(const double* P) {
+    const int slots[] = {0, 1, 2, 3, 5, 6, 12, 13, 14, 17, 19, 20, 21, 22, 23, 25};
+    for (int n : slots) {
+        if (!std::isfinite(P[n])) {
+            std::wstring value = std::isnan(P[n]) ? L"nan" : P[n] > 0 ? L"inf" : L"-inf";
+            return (n == 17 ? std::wstring(L"Cox, field 17 over field 4,")
+                            : L"field " + std::to_wstring(n)) +
+                   L" is " + value;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 // The tracer's defaults from the model: Vt0 and Go as the editor works them
 // out at 298.15 K, the gate range from the gate-voltage limit, or from the
 // gate voltage at which the square law reaches the current limit.
 bool traceSetup(const double* P, TraceSetup& s) {
+    // Values of a model record: the relations run masked and are judged by
+    // their results, as nothing the host computes from outside may trap.
+    MaskedArithmetic guard;
     namespace device = tarvex::device;
     device::BiasFree r = device::roomTemperatureRelations(P);
     if (r.failure != device::RelationFailure::None) {
@@ -259,9 +279,14 @@ bool writeFamily(const Family& f, const std::wstring& model, const DeviceLimits&
 
 void printSummary(const Family& f, const std::wstring& model, const TraceSetup& setup,
                   const std::wstring& csv, const std::wstring& png) {
-    printLine(L"Model " + model + (setup.nChannel ? L", N channel" : L", P channel") + L", Vt0 = " +
-              fixed(setup.vt0, 4) + L" V, Go = " + engineering(setup.go, L"A/V2") + L", at " +
-              fixed(kTraceTemperature, 0) + L" C");
+    // The threshold as the sweep starts from it (Vgs, or Vsg of a P
+    // channel), and as the info text gives it (Vt, negative for a P channel).
+    printLine(L"Model " + model + (setup.nChannel ? L", N channel" : L", P channel") +
+              (setup.nChannel ? L", threshold Vgs = Vt0 = " + engineeringText(setup.vt0, L"V")
+                              : L", threshold Vsg = " + engineeringText(setup.vt0, L"V") +
+                                    L" (Vt = " + engineeringText(-setup.vt0, L"V") + L")") +
+              L", Go = " + engineering(setup.go, L"A/V2") + L", at " + fixed(kTraceTemperature, 0) +
+              L" C");
     for (const Curve& c : f.curves) {
         printLine(L"  " + c.label + L": Id(" + f.table.columns[0] + L"=" +
                   engineering(c.x.back(), L"V") + L") = " + engineering(c.y.back(), L"A"));
@@ -280,14 +305,25 @@ int traceModel(Session& session, const Arguments& args) {
         return 1;
     }
     const std::wstring& model = o.model;
-    // A first placement gives the model's parameter block, and so the defaults.
-    Netlist probe = traceNetlist(model, TraceSetup{});
+    // A first placement gives the model's parameter block, and so the
+    // defaults; without a bulk node, which every model takes.
+    TraceSetup plain;
+    plain.ownBulk = false;
+    Netlist probe = traceNetlist(model, plain);
     NetlistError error;
     auto first = Circuit::build(session, probe, error);
+    if (!first) {
+        printErrorLine(L"host: cannot trace " + model + L": " + error.message);
+        return 1;
+    }
+    if (std::wstring field = unusableField(first->parameterBlock(first->devices()[2]));
+        !field.empty()) {
+        printErrorLine(L"host: cannot trace " + model + L": in its record of DBMos.xml, " + field);
+        return 1;
+    }
     TraceSetup setup;
-    if (!first || !traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
-        printErrorLine(L"host: cannot trace " + model +
-                       (first ? L": no threshold" : L": " + error.message));
+    if (!traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
+        printErrorLine(L"host: cannot trace " + model + L": its record gives no threshold");
         return 1;
     }
     const double* parameters = first->parameterBlock(first->devices()[2]);

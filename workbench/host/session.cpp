@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "export_signatures.h"
+#include "options.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -46,17 +47,36 @@ void __stdcall showDatabaseReport(const wchar_t* text) {
     }
 }
 
-// The language of the user's interface, as the simulator passes it.
-std::uint16_t userLanguage() {
+constexpr std::uint16_t kEnglish = 9;
+
+// Whether the plugin has texts in a language: its string table holds the
+// language's text 134 ("MOS ", the start of every destruction message).
+bool pluginKnows(HMODULE plugin, unsigned code) {
+    const unsigned id = code * 1000 + 134;
+    wchar_t text[64] = {};
+    return id <= 0xFFFF && LoadStringW(plugin, id, text, 64) > 0;
+}
+
+// The language of the user's interface, as the simulator passes it:
+// TARVEX_LANG when it names one the plugin has, else the system's, else
+// English; a TARVEX_LANG that names none is reported.
+std::uint16_t userLanguage(HMODULE plugin) {
     if (const char* forced = std::getenv("TARVEX_LANG")) {
-        return static_cast<std::uint16_t>(std::atoi(forced));
+        auto code = wholeNumber(fromUtf8(forced), 0, 0xFFFF);
+        if (code && pluginKnows(plugin, static_cast<unsigned>(*code))) {
+            return static_cast<std::uint16_t>(*code);
+        }
+        printErrorLine(L"host: TARVEX_LANG=" + fromUtf8(forced) +
+                       L" is no language code of the plugin's; the texts come in English (9)");
+        return kEnglish;
     }
-    return static_cast<std::uint16_t>(PRIMARYLANGID(GetUserDefaultUILanguage()));
+    auto system = static_cast<std::uint16_t>(PRIMARYLANGID(GetUserDefaultUILanguage()));
+    return pluginKnows(plugin, system) ? system : kEnglish;
 }
 
 } // namespace
 
-Session::Session() : language_(userLanguage()) {
+Session::Session() {
     plugin_ = loadBeside(L"Tarvex.dll");
     database_ = loadBeside(L"kolvar.dll");
     math_ = loadBeside(L"zerbin.dll");
@@ -64,6 +84,7 @@ Session::Session() : language_(userLanguage()) {
     if (plugin_ == nullptr) {
         throw std::runtime_error("Tarvex.dll is missing");
     }
+    language_ = userLanguage(plugin_);
     if (auto setReport = find<SetDBReportFn>(database_, "SetDBReport")) {
         setReport(&showDatabaseReport);
     }

@@ -117,7 +117,7 @@ def check_op_csv(exe, folder):
     failures = []
     with open(out, newline="") as f:
         rows = list(csv.reader(f))
-    if rows[0] != ["v(1)", "v(2)", "i(V1)"] or len(rows) != 2:
+    if rows[0] != ["v(1)", "v(2)", "i(V1)", "destruction"] or len(rows) != 2:
         failures.append(f".op CSV {rows}")
     if f"wrote {out}" not in result.stdout:
         failures.append(f".op --csv does not say where it wrote: {result.stdout!r}")
@@ -149,10 +149,50 @@ def check_ideal_sources(exe, folder):
             continue
         with open(out, newline="") as f:
             header, row = list(csv.reader(f))
-        values = dict(zip(header, (float(v) for v in row)))
+        values = {c: float(v) for c, v in zip(header, row) if c != "destruction"}
         for column, value in expected.items():
             if abs(values[column] - value) > 1e-15 * abs(value):
                 failures.append(f"{text!r}: {column} = {values[column]!r}, not {value!r}")
+    return failures
+
+
+# 81 V and 10 V on TVN10 (60 V, 0.5 A, 1 W, 150 C at most; 150 K/W, field 15).
+OVERDRIVEN = "power test\nVd d 0 81\nVg g 0 10\nM1 d g 0 TVN10\n.op\n"
+
+
+def check_destruction_and_self_heating(exe, folder):
+    """`run` commits each point as the tracer does: the plugin's destruction
+    messages reach the user, in the language TARVEX_LANG names (an unknown
+    code is reported); the operating point is electro-thermal, settled where
+    the temperature is the ambient plus the power times the thermal
+    resistance, and --isothermal gives the one without self-heating."""
+    net, out = os.path.join(folder, "hot.cir"), os.path.join(folder, "hot.csv")
+    with open(net, "w") as f:
+        f.write(OVERDRIVEN)
+    failures = []
+    hot = host(exe, "run", net, "--csv", out)
+    with open(out, newline="") as f:
+        header, row = list(csv.reader(f))
+    values = dict(zip(header, row))
+    rise = float(values["temp(M1)"]) - 27
+    power = 81 * float(values["id(M1)"])  # the series resistances take a little of it
+    if hot.returncode != 0 or not 0.999 * 150 * power < rise <= 150 * power:
+        failures.append(f"self-heating: {rise} K over the ambient at {power} W: {hot.stderr!r}")
+    for kind in ("(P)", "(V)", "(Tp)"):
+        if f"M1: MOS Mos2 was destroyed {kind}" not in hot.stdout or kind not in values["destruction"]:
+            failures.append(f"no {kind} message: {hot.stdout!r}, {values['destruction']!r}")
+    cold = host(exe, "run", net, "--isothermal")
+    id_cold = [line for line in cold.stdout.splitlines() if line.startswith("id(M1) = ")]
+    if "temp(M1)" in cold.stdout or not id_cold or id_cold[0] in hot.stdout:
+        failures.append(f"--isothermal: {cold.stdout!r}")
+    french = host(exe, "run", net, env={"TARVEX_LANG": "12"})
+    if "M1: Le MOS Mos2 a été détruit (P) " not in french.stdout:
+        failures.append(f"TARVEX_LANG=12: {french.stdout!r}")
+    for code in ("99", "abc"):
+        unknown = host(exe, "run", net, env={"TARVEX_LANG": code})
+        if (f"host: TARVEX_LANG={code} is no language code of the plugin's" not in unknown.stderr
+                or "was destroyed (P)" not in unknown.stdout):
+            failures.append(f"TARVEX_LANG={code}: {unknown.stderr!r}")
     return failures
 
 
@@ -172,6 +212,57 @@ def check_list_of_bad_database(exe, folder):
         if result.returncode != 1 or reports != 1:
             failures.append(f"list on a {name} database: exit {result.returncode}, "
                             f"{reports} messages: {result.stderr!r}")
+    return failures
+
+
+def bundled_database():
+    folder = os.path.dirname(os.path.abspath(__file__))
+    while not os.path.exists(os.path.join(folder, "data", "DBMos.xml")):
+        folder = os.path.dirname(folder)
+    return os.path.join(folder, "data", "DBMos.xml")
+
+
+BUNDLED = bundled_database()
+
+
+def check_trace_every_model(exe, folder):
+    """`trace` works for every bundled model, with or without a bulk pin, and
+    its summary names the threshold it prints: a P channel's Vsg, with the
+    Vt of the sign that the info text shows."""
+    failures = []
+    names = [m.find("name").text for m in ET.parse(BUNDLED).getroot().iter("model")]
+    for name in names:
+        out = os.path.join(folder, "every", name)
+        result = host(exe, "trace", name, "--out", out, "--steps", "8")
+        first = result.stdout.splitlines()[0] if result.stdout else ""
+        if result.returncode != 0 or not os.path.exists(os.path.join(out, "trace.csv")):
+            failures.append(f"trace {name}: exit {result.returncode}, {result.stderr!r}")
+        elif "P channel" in first:
+            info = host(exe, "info", name).stdout
+            vt = info.split("Vt=")[1].split("V;")[0]
+            same_sign = ("(Vt = -" in first) == vt.startswith("-")
+            if ", threshold Vsg = " not in first or not same_sign:
+                failures.append(f"{name}: summary {first!r}, info {info!r}")
+        elif ", threshold Vgs = Vt0 = " not in first:
+            failures.append(f"{name}: summary {first!r}")
+    return failures
+
+
+def check_trace_of_unusable_fields(exe, folder):
+    """A record field the trace computes with that holds nan (which the
+    database allows) is named, and nothing traps."""
+    failures = []
+    for field, text in (("1", "nan"), ("22", "inf"), ("6", "-inf")):
+        db = os.path.join(folder, f"field{field}")
+        os.makedirs(db, exist_ok=True)
+        tree = ET.parse(BUNDLED)
+        first = next(tree.getroot().iter("model"))
+        next(f for f in first.iter("field") if f.get("n") == field).text = text
+        tree.write(os.path.join(db, "DBMos.xml"), encoding="UTF-8", xml_declaration=True)
+        result = host(exe, "trace", "--out", db, env={"TARVEX_DB_DIR": "Z:" + db})
+        expected = f"in its record of DBMos.xml, field {field} is {text}"
+        if result.returncode != 1 or expected not in result.stderr:
+            failures.append(f"field {field} = {text}: exit {result.returncode}, {result.stderr!r}")
     return failures
 
 
@@ -291,16 +382,53 @@ def check_transfer(exe, folder):
     return failures
 
 
+def chain(n):
+    lines = [f"chain of {n} resistors", "V1 n0 0 10"]
+    for k in range(n):
+        lines.append(f"R{k} n{k} {'n%d' % (k + 1) if k < n - 1 else '0'} 1k")
+    return "\n".join(lines + [".op", ".end"]) + "\n"
+
+
+def check_large_circuits(exe, folder):
+    """A chain of 5,000 resistors divides its 10 V evenly; one of more branches
+    than the element records can number is refused by name."""
+    failures = []
+    path = os.path.join(folder, "chain.cir")
+    with open(path, "w") as f:
+        f.write(chain(5000))
+    table = os.path.join(folder, "chain.csv")
+    result = host(exe, "run", path, "--csv", table)
+    if result.returncode != 0:
+        return [f"chain of 5000: exit {result.returncode}, {result.stderr[-300:]!r}"]
+    with open(table, newline="") as f:
+        header, row = list(csv.reader(f))[:2]
+    values = dict(zip(header, row))
+    for node in (1, 2500, 4999):
+        want = 10.0 * (5000 - node) / 5000
+        got = float(values.get(f"v(n{node})", "nan"))
+        if not abs(got - want) <= 1e-7 * want:
+            failures.append(f"chain of 5000: v(n{node}) = {got}, not {want}")
+    with open(path, "w") as f:
+        f.write(chain(33000))
+    result = host(exe, "run", path)
+    if result.returncode == 0 or "more than 32768 branches" not in result.stderr:
+        failures.append(f"chain of 33000: exit {result.returncode}, {result.stderr[-300:]!r}")
+    return failures
+
+
 def main():
     exe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         failures = (check_bad_netlists(exe, folder) + check_bad_arguments(exe, folder) +
                     check_op_csv(exe, folder) + check_ideal_sources(exe, folder) +
+                    check_destruction_and_self_heating(exe, folder) +
                     check_list_of_bad_database(exe, folder) +
-                    check_trace(exe, folder) + check_transfer(exe, folder))
+                    check_trace(exe, folder) + check_trace_every_model(exe, folder) +
+                    check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder) +
+                    check_large_circuits(exe, folder))
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 4
+    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 8
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0

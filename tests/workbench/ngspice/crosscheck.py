@@ -26,10 +26,13 @@ def run_host(host, *args):
 
 def host_table(host, netlist, folder):
     path = os.path.join(folder, "host.csv")
-    run_host(host, "run", netlist, "--csv", path)
+    # ngspice knows no self-heating: the equivalent deck reproduces the
+    # isothermal solution. The last column holds the destruction messages.
+    run_host(host, "run", netlist, "--csv", path, "--isothermal")
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
-    return rows[0], [[float(v) for v in row] for row in rows[1:]]
+    numbers = [k for k, c in enumerate(rows[0]) if c != "destruction"]
+    return [rows[0][k] for k in numbers], [[float(row[k]) for k in numbers] for row in rows[1:]]
 
 
 def ngspice_table(host, netlist, columns, folder):
