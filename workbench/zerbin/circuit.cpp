@@ -90,7 +90,19 @@ void listTouched(const RComposant* elements, const std::vector<std::int32_t>& fo
                  Topology& t) {
     const std::size_t nodes = t.incident.size();
     t.touched.assign(nodes, {});
-    const bool local = static_cast<int>(nodes) >= Jacobian::kSparseFrom;
+    for (std::size_t n = 0; n < nodes; ++n) {
+        for (std::int32_t k : t.incident[n]) {
+            if (!t.branches[k].foreign) {
+                t.touched[n].push_back(k);
+            }
+        }
+    }
+    if (static_cast<int>(nodes) < Jacobian::kSparseFrom) {
+        for (std::size_t n = 0; n < nodes; ++n) {
+            t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
+        }
+        return;
+    }
     std::map<std::int32_t, std::vector<std::int32_t>> foreignOf; // component -> its branches
     for (std::int32_t k : foreign) {
         foreignOf[elements[t.branches[k].element].AffiCompo].push_back(k);
@@ -99,14 +111,7 @@ void listTouched(const RComposant* elements, const std::vector<std::int32_t>& fo
     for (std::size_t n = 0; n < nodes; ++n) {
         components.clear();
         for (std::int32_t k : t.incident[n]) {
-            if (!t.branches[k].foreign) {
-                t.touched[n].push_back(k);
-            }
             components.push_back(elements[t.branches[k].element].AffiCompo);
-        }
-        if (!local) {
-            t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
-            continue;
         }
         std::sort(components.begin(), components.end());
         components.erase(std::unique(components.begin(), components.end()), components.end());
