@@ -1,9 +1,10 @@
 // The main job's sweep with nothing but the solves: the curve tracer's
 // circuit of the database's first model, the drain stepped over each curve
 // and the gate over the curves as `trace` does, Newton alone at every
-// point (no currents read back, no commits), ten sweeps in a row. Prints
-// the solve time per point; a profiler run over it sees the solver only.
-//   cd build/bin && wine ./solve_bench.exe
+// point (no currents read back, no commits), ten sweeps in a row (or as
+// many as the argument says). Prints the solve time per point; a profiler
+// run over it sees the solver only.
+//   cd build/bin && wine ./solve_bench.exe [SWEEPS]
 #include "analysis.h"
 #include "circuit.h"
 #include "console.h"
@@ -11,11 +12,13 @@
 #include "session.h"
 #include "trace_setup.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
-int wmain() {
-    constexpr int kSweeps = 10;
+int wmain(int argc, wchar_t** argv) {
+    const int kSweeps = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10;
     host::Session session;
     auto names = host::catalogueNames(session);
     if (names.empty()) {
