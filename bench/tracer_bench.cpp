@@ -4,8 +4,8 @@
 // the window's thread and the drawing), and `tarvexhost.exe trace --timing`
 // (solving only, and the whole command). Run from the bin folder:
 //   wine ./tracer_bench.exe [runs]
-#include "par_mos.h"
-#include "tracer_state.h"
+#include "editor/par_mos.h"
+#include "tracer/tracer_state.h"
 #include "tracer_window_driver.h"
 
 #include <windows.h>

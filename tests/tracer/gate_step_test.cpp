@@ -1,7 +1,7 @@
 // The gate-step field: the default step's pattern in either separator, the
 // text laid into the mask, reading it in any locale, and typing into a real
 // edit control under the mask.
-#include "gate_step.h"
+#include "tracer/gate_step.h"
 
 #include <gtest/gtest.h>
 

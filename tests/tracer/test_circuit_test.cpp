@@ -2,13 +2,13 @@
 // this plugin's own creation and expansion: counters, the transistor's
 // component, the wiring for N and P channel, the library-table lookups and
 // their texts, and the node numbering of the result.
-#include "par_mos.h"
-#include "parameter_block.h"
-#include "plugin_state.h"
-#include "test_circuit.h"
-#include "topology.h"
+#include "device/parameter_block.h"
+#include "editor/par_mos.h"
+#include "host/plugin_state.h"
+#include "tracer/test_circuit.h"
+#include "tracer/topology.h"
+#include "tracer/tracer_state.h"
 #include "tracer_fixture.h"
-#include "tracer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // terminals on one node, grounds, and the refusals.
 #include "host_array.h"
 #include "host_records.h"
-#include "topology.h"
+#include "tracer/topology.h"
 
 #include <gtest/gtest.h>
 

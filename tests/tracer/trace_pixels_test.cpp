@@ -4,9 +4,9 @@
 // mapped to pixels as the plot maps them, must be drawn red within a pixel;
 // the power-limit hyperbola is drawn in black where the model has a power
 // limit and absent where it has none. Screenshots go to the bin folder.
-#include "par_mos.h"
-#include "plot_mapping.h"
-#include "tracer_state.h"
+#include "editor/par_mos.h"
+#include "tracer/plot_mapping.h"
+#include "tracer/tracer_state.h"
 #include "tracer_window_driver.h"
 
 #include <gtest/gtest.h>

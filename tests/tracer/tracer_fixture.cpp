@@ -1,11 +1,11 @@
 #include "tracer_fixture.h"
 
-#include "db_library.h"
-#include "editor_computations.h"
-#include "par_mos.h"
-#include "plugin_state.h"
-#include "registration.h"
-#include "tracer_state.h"
+#include "editor/editor_computations.h"
+#include "editor/par_mos.h"
+#include "host/db_library.h"
+#include "host/plugin_state.h"
+#include "host/registration.h"
+#include "tracer/tracer_state.h"
 
 #include <cmath>
 #include <cstring>

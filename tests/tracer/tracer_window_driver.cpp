@@ -1,9 +1,9 @@
 #include "tracer_window_driver.h"
 
-#include "plot_mapping.h"
+#include "host/strings.h"
 #include "png_writer.h"
-#include "strings.h"
-#include "tracer_window_modeless.h"
+#include "tracer/plot_mapping.h"
+#include "tracer/tracer_window_modeless.h"
 
 #include <stdexcept>
 #include <string>

@@ -4,7 +4,7 @@
 // measurement's stop message and saves screenshots.
 #pragma once
 
-#include "tracer_controls.h"
+#include "tracer/tracer_controls.h"
 #include "tracer_fixture.h"
 
 #include <windows.h>

@@ -2,11 +2,11 @@
 // editor value set of an N and a P model, in English and in French, the
 // layout and keyboard order, the cursor read-out, stopping midway, closing
 // refused while a trace runs, starts that fail and help through the host.
-#include "gate_step.h"
-#include "number_pattern.h"
-#include "par_mos.h"
-#include "plot_mapping.h"
-#include "tracer_state.h"
+#include "editor/number_pattern.h"
+#include "editor/par_mos.h"
+#include "tracer/gate_step.h"
+#include "tracer/plot_mapping.h"
+#include "tracer/tracer_state.h"
 #include "tracer_window_driver.h"
 
 #include <gtest/gtest.h>
