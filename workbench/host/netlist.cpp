@@ -122,6 +122,23 @@ bool checkSweep(const Sweep& s, int line, NetlistError& error) {
     return true;
 }
 
+// Both sweeps together: each point is a row of the results, kept in memory.
+bool fitsInAll(const std::vector<Sweep>& sweeps, int line, NetlistError& error) {
+    volatile double points = 1;
+    {
+        MaskedArithmetic guard;
+        for (const Sweep& s : sweeps) {
+            points = points * (std::floor((s.stop - s.start) / s.step + 1e-9) + 1);
+        }
+    }
+    if (!(points <= kMaxSweepPoints)) {
+        return fail(error, line,
+                    L".dc: the two sweeps take too many points together (at most " +
+                        std::to_wstring(static_cast<long>(kMaxSweepPoints)) + L")");
+    }
+    return true;
+}
+
 // ".options name=value ...": the settings the host has.
 bool parseOptions(const std::vector<std::wstring>& w, int line, Netlist& net, NetlistError& error) {
     for (std::size_t k = 1; k < w.size(); ++k) {
@@ -225,6 +242,9 @@ bool parseDot(const std::vector<std::wstring>& w, int line, Netlist& net, Netlis
                 return false;
             }
             net.sweeps.push_back(s);
+        }
+        if (net.sweeps.size() == 2 && !fitsInAll(net.sweeps, line, error)) {
+            return false;
         }
     } else {
         return fail(error, line, L"unknown card " + w[0]);
