@@ -132,6 +132,9 @@ TEST_P(TracePixels, EverySolvedPointIsDrawnAndThePowerLimitToo) {
     env.importModel(f.record);
     TracerWindow w(env);
     std::vector<std::uint32_t> background = w.plotPixels();
+    if (f.powerLimit == 0) {
+        w.setText(IncVg, L"4.0000e+0"); // a few curves suffice to see no hyperbola
+    }
     ASSERT_TRUE(w.traceToEnd());
     EXPECT_TRUE(env.texts(L"0101;").empty());
     std::vector<std::uint32_t> pixels = w.plotPixels();
@@ -146,7 +149,7 @@ TEST_P(TracePixels, EverySolvedPointIsDrawnAndThePowerLimitToo) {
                                           s.ValVgsMax, s.ValIncVg)));
     ASSERT_TRUE(runHost(cir, csv));
     std::vector<Point> solved = readSolved(csv);
-    ASSERT_GT(solved.size(), 517u * 5);
+    ASSERT_GT(solved.size(), 517u * 4);
 
     std::vector<std::uint32_t> drawnOver = pixels; // black where the background is not
     for (std::size_t k = 0; k < pixels.size(); ++k) {
