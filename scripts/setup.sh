@@ -5,7 +5,8 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in g++-mingw-w64-i686-posix cmake make wine wine32:i386 xvfb xauth ngspice python3 googletest; do
+for pkg in g++-mingw-w64-i686-posix cmake make wine wine32:i386 xvfb xauth ngspice python3 googletest \
+    libeigen3-dev; do
     have "$pkg" || need+=("$pkg")
 done
 if [ "${#need[@]}" -gt 0 ]; then

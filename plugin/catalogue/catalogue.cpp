@@ -1,9 +1,10 @@
-#include "catalogue.h"
+#include "catalogue/catalogue.h"
 
-#include "db_library.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 namespace tarvex {
 
@@ -12,12 +13,12 @@ void GetCompo(TextBuffer& out, std::uint16_t langCode) {
         PluginLockGuard lock;
         state().langCode = langCode;
         out.assign(LoadLangStr(text::PMOS));
-        auto records = db::open(50);
-        if (!records || !db::require("ReadPCharDB", 51)) {
+        auto records = db::open(errors::kGetCompoLoad);
+        if (!records || !db::require("ReadPCharDB", errors::kGetCompoRead)) {
             return; // the database stays open, as after a failed read
         }
         for (std::int32_t r = 1; r <= *records; ++r) {
-            auto name = db::readText(r, db::kTextField1, 51);
+            auto name = db::readText(r, db::kTextField1, errors::kGetCompoRead);
             if (!name) {
                 return;
             }
@@ -26,7 +27,7 @@ void GetCompo(TextBuffer& out, std::uint16_t langCode) {
             out.append(L";");
         }
     }
-    db::close(52);
+    db::close(errors::kGetCompoClose);
 }
 
 } // namespace tarvex

@@ -1,8 +1,9 @@
-#include "creation.h"
+#include "catalogue/creation.h"
 
-#include "db_library.h"
-#include "host_channel.h"
-#include "plugin_state.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/plugin_state.h"
 #include "text_buffer.h"
 
 namespace tarvex {
@@ -119,7 +120,7 @@ void writeParameterBlock(double* dp) {
 }
 
 void PointCompo(AComposant& c) {
-    if (!readModel(c, 80, 81, 82)) {
+    if (!readModel(c, errors::kPointLoad, errors::kPointRead, errors::kPointClose)) {
         return;
     }
     c.BX = kBoxSize;
@@ -140,7 +141,8 @@ bool MakeCompo(AComposant& c, double* dp, std::uint16_t langCode) {
     PointCompo(c);
     writeTypeText(c);
     PinLetters letters = scanPinLetters(c);
-    if (!readModel(c, 83, 84, 85) || !passesChecks(kCreationChecks)) {
+    if (!readModel(c, errors::kMakeLoad, errors::kMakeRead, errors::kMakeClose) ||
+        !passesChecks(kCreationChecks)) {
         return false;
     }
     convertOxidePermittivity();

@@ -1,28 +1,21 @@
-#include "info_print.h"
+#include "catalogue/info_print.h"
 
-#include "catalogue.h"
-#include "db_library.h"
-#include "host_channel.h"
-#include "library_lookup.h"
-#include "math_library.h"
-#include "physical_parameters.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "registration.h"
+#include "catalogue/catalogue.h"
+#include "editor/physical_parameters.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/library_lookup.h"
+#include "host/math_library.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/registration.h"
 
 #include <vector>
 
 namespace tarvex {
 
 namespace {
-
-namespace error {
-constexpr int LoadDB = 65;
-constexpr int ReadPCharDB = 66;
-constexpr int ReadNumDB = 67;
-constexpr int CloseDB = 68;
-constexpr int FloatToStrQorv = 17;
-} // namespace error
 
 // Catalogue text of up to this many characters for the print-out.
 constexpr std::int32_t kCatalogueChars = 300000;
@@ -33,11 +26,12 @@ constexpr long double kNoValue = -1.0L;
 
 // The name, or nothing after a missing operation (reported).
 std::optional<std::wstring> readModel(std::int32_t record) {
-    if (!db::open(error::LoadDB)) {
+    if (!db::open(errors::kInfoLoad)) {
         return std::nullopt;
     }
-    auto name = db::readText(record, db::kTextField1, error::ReadPCharDB);
-    if (!name || !db::readNumbers(record, error::ReadNumDB) || !db::close(error::CloseDB)) {
+    auto name = db::readText(record, db::kTextField1, errors::kInfoReadText);
+    if (!name || !db::readNumbers(record, errors::kInfoReadNumbers) ||
+        !db::close(errors::kInfoClose)) {
         return std::nullopt;
     }
     return name;
@@ -76,7 +70,7 @@ void InfoCompo(const AComposant& c, TextBuffer& out, std::uint16_t langCode) {
     set.Go = q.Go.value;
 
     if (findOperation<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv") == nullptr) {
-        reportError(L"FloatToStrQorv", error::FloatToStrQorv);
+        reportError(L"FloatToStrQorv", errors::kInfoNoFormatter);
         return;
     }
     appendQuantity(out, L"Ut=", q.Ut.value, L"V;");

@@ -1,13 +1,13 @@
-#include "model_change.h"
+#include "catalogue/model_change.h"
 
-#include "parameter_block.h"
+#include "device/parameter_block.h"
 
-#include "creation.h"
-#include "db_library.h"
-#include "error_numbers.h"
-#include "export_guard.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
+#include "catalogue/creation.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/export_guard.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 
 #include <string>
 
@@ -47,21 +47,21 @@ bool compatibleWithBlock(const AComposant& c) {
 // database operation is missing (reported). A number that RNumCompo or the
 // database cannot hold is refused like a model that does not fit.
 bool tryModel(AComposant& c, std::int32_t newModel) {
-    auto records = db::open(62);
+    auto records = db::open(errors::kNumChgLoad);
     if (!records) {
         return false;
     }
     if (newModel >= 0 && newModel <= kHighestModelNumber && newModel < *records) {
-        if (!db::readNumbers(newModel + 1, 63)) {
+        if (!db::readNumbers(newModel + 1, errors::kNumChgRead)) {
             return false;
         }
         if (compatibleWithBlock(c)) {
             c.RNumCompo = static_cast<std::uint16_t>(newModel);
         }
-    } else if (!db::require("ReadNumDB", 63)) {
+    } else if (!db::require("ReadNumDB", errors::kNumChgRead)) {
         return false;
     }
-    return db::close(64);
+    return db::close(errors::kNumChgClose);
 }
 
 } // namespace
@@ -73,11 +73,12 @@ bool ChangeCompo(AComposant& c, std::uint16_t langCode, const wchar_t* exportNam
         state().langCode = langCode;
         writeTypeText(c);
         letters = scanPinLetters(c);
-        if (!db::open(59) || !db::readNumbers(c.RNumCompo + 1, 60)) {
+        if (!db::open(errors::kChangeLoad) ||
+            !db::readNumbers(c.RNumCompo + 1, errors::kChangeRead)) {
             return true;
         }
     }
-    if (!db::close(61) || !passesChecks(kRefreshChecks)) {
+    if (!db::close(errors::kChangeClose) || !passesChecks(kRefreshChecks)) {
         return true;
     }
     convertOxidePermittivity();

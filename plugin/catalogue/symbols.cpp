@@ -1,12 +1,12 @@
-#include "symbols.h"
+#include "catalogue/symbols.h"
 
-#include "creation.h"
-#include "db_library.h"
-#include "error_numbers.h"
-#include "host_channel.h"
+#include "catalogue/creation.h"
+#include "host/db_library.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 #include "mos/device_relations.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
 #include "win_handles.h"
 
 #include <cmath>
@@ -28,8 +28,10 @@ struct SymbolCaller {
     int permittivityError;
     int densityError;
 };
-constexpr SymbolCaller kImagCompo{L"ImagCompo", 3, 4, 5};
-constexpr SymbolCaller kDonneCompo{L"DonneCompo", 6, 7, 8};
+constexpr SymbolCaller kImagCompo{L"ImagCompo", errors::kImagThickness, errors::kImagPermittivity,
+                                  errors::kImagDensity};
+constexpr SymbolCaller kDonneCompo{L"DonneCompo", errors::kDonneThickness,
+                                   errors::kDonnePermittivity, errors::kDonneDensity};
 
 std::wstring number(double value) {
     wchar_t text[32];
@@ -120,11 +122,11 @@ void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
     }
     {
         PluginLockGuard lock;
-        if (!db::open(53) || !db::readNumbers(record, 54)) {
+        if (!db::open(errors::kImagLoad) || !db::readNumbers(record, errors::kImagRead)) {
             return;
         }
     }
-    if (!db::close(55)) {
+    if (!db::close(errors::kImagClose)) {
         return;
     }
     if (auto k = symbolNumber(kImagCompo)) {
@@ -134,7 +136,8 @@ void ImagCompo(std::int32_t record, HBITMAP* bitmap) {
 
 void DonneCompo(HBITMAP* bitmap, AComposant& c, bool layOutPins) {
     PluginLockGuard lock;
-    if (!db::open(56) || !db::readNumbers(c.RNumCompo + 1, 57) || !db::close(58)) {
+    if (!db::open(errors::kDonneLoad) || !db::readNumbers(c.RNumCompo + 1, errors::kDonneRead) ||
+        !db::close(errors::kDonneClose)) {
         return;
     }
     auto k = symbolNumber(kDonneCompo);

@@ -1,8 +1,8 @@
-#include "value_text.h"
+#include "catalogue/value_text.h"
 
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 #include <array>
 #include <vector>

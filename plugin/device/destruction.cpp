@@ -1,8 +1,8 @@
-#include "destruction.h"
+#include "device/destruction.h"
 
-#include "number_pattern.h"
-#include "parameter_block.h"
-#include "strings.h"
+#include "device/parameter_block.h"
+#include "editor/number_pattern.h"
+#include "host/strings.h"
 #include "text_buffer.h"
 
 #include <cmath>

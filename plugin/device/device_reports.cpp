@@ -1,7 +1,7 @@
-#include "device_reports.h"
+#include "device/device_reports.h"
 
-#include "error_numbers.h"
-#include "host_channel.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "element_links.h"
+#include "device/element_links.h"
 
-#include "device_reports.h"
+#include "device/device_reports.h"
 
 namespace tarvex::device {
 

@@ -77,7 +77,7 @@ bool drainCurrent(const Target& t, long double& iq) {
     // infinity or a NaN here (the operands are finite doubles or 80-bit
     // voltages).
     if (!isFinite80(r.value)) {
-        return failed(L"except", 35);
+        return failed(L"except", errors::kDrainCurrentFailed);
     }
     iq = r.value;
     return true;

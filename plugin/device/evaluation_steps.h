@@ -12,6 +12,7 @@
 #include "device/parameter_block.h"
 #include "device/regions.h"
 #include "device/thermal_state.h"
+#include "host/error_numbers.h"
 #include "host/plugin_state.h"
 #include "host_array.h"
 #include "host_records.h"
@@ -127,12 +128,15 @@ inline bool resolveLink(const wchar_t* reportAs, const CalCompoArguments& c,
 }
 
 // The zero checks, in their order.
-inline constexpr ZeroCheck kDrainCurrentChecks[] = {{slot::Cox, L"Dp[17]=0", 27},
-                                                    {slot::Ni, L"Dp[22]=0", 28},
-                                                    {slot::Length, L"Dp[5]=0", 29},
-                                                    {slot::Vx, L"Dp[23]=0", 30}};
+inline constexpr ZeroCheck kDrainCurrentChecks[] = {
+    {slot::Cox, L"Dp[17]=0", errors::kDrainCurrentCox},
+    {slot::Ni, L"Dp[22]=0", errors::kDrainCurrentNi},
+    {slot::Length, L"Dp[5]=0", errors::kDrainCurrentLength},
+    {slot::Vx, L"Dp[23]=0", errors::kDrainCurrentVx}};
 inline constexpr ZeroCheck kCapacitanceChecks[] = {
-    {slot::Ni, L"Dpt[22]=0", 21}, {slot::Length, L"Dpt[5]=0", 22}, {slot::Cox, L"Dp[17]=0", 23}};
+    {slot::Ni, L"Dpt[22]=0", errors::kCapacitanceNi},
+    {slot::Length, L"Dpt[5]=0", errors::kCapacitanceLength},
+    {slot::Cox, L"Dp[17]=0", errors::kCapacitanceCox}};
 
 // A temperature state's relations as threshold() reads them, each loaded
 // where it is used: loaded first, one would be spilled as 80 bits. View is

@@ -1,11 +1,11 @@
-#include "expansion.h"
+#include "device/expansion.h"
 
-#include "device_reports.h"
-#include "error_numbers.h"
-#include "host_channel.h"
-#include "network.h"
-#include "parameter_block.h"
-#include "parameter_setup.h"
+#include "device/device_reports.h"
+#include "device/network.h"
+#include "device/parameter_block.h"
+#include "device/parameter_setup.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "network.h"
+#include "device/network.h"
 
 #include "basic_elements.h"
 
-#include "parameter_block.h"
+#include "device/parameter_block.h"
 
 namespace tarvex::device {
 

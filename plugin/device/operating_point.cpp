@@ -1,12 +1,13 @@
-#include "operating_point.h"
+#include "device/operating_point.h"
 
+#include "device/device_reports.h"
+#include "device/element_links.h"
 #include "device/fast_path/temperature_cache.h"
-#include "device_reports.h"
-#include "element_links.h"
-#include "parameter_block.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "regions.h"
+#include "device/parameter_block.h"
+#include "device/regions.h"
+#include "host/error_numbers.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,11 +21,14 @@ constexpr int kLinkCount = 4;
 // The resistance value of a channel that carries no current.
 constexpr double kOpenChannel = 0.01;
 
-constexpr ZeroCheck kResistanceChecks[] = {{slot::Ni, L"TabV[22]=0", 14},
-                                           {slot::Length, L"TabV[5]=0", 15},
-                                           {slot::Cox, L"TabV[17]=0", 16}};
+constexpr ZeroCheck kResistanceChecks[] = {
+    {slot::Ni, L"TabV[22]=0", errors::kOperaResistanceNi},
+    {slot::Length, L"TabV[5]=0", errors::kOperaResistanceLength},
+    {slot::Cox, L"TabV[17]=0", errors::kOperaResistanceCox}};
 constexpr ZeroCheck kCapacitanceChecks[] = {
-    {slot::Ni, L"TabV[22]=0", 9}, {slot::Length, L"TabV[5]=0", 12}, {slot::Cox, L"TabV[17]=0", 13}};
+    {slot::Ni, L"TabV[22]=0", errors::kOperaCapacitanceNi},
+    {slot::Length, L"TabV[5]=0", errors::kOperaCapacitanceLength},
+    {slot::Cox, L"TabV[17]=0", errors::kOperaCapacitanceCox}};
 
 template <typename T> void put(std::uint8_t* record, int offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);

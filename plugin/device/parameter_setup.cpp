@@ -1,9 +1,9 @@
-#include "parameter_setup.h"
+#include "device/parameter_setup.h"
 
 #include "catalogue/value_text.h"
-#include "host_channel.h"
-#include "par_mos.h"
-#include "parameter_block.h"
+#include "device/parameter_block.h"
+#include "editor/par_mos.h"
+#include "host/host_channel.h"
 
 #include <windows.h>
 
@@ -28,7 +28,6 @@ namespace tarvex::device {
 // set up has no mark, whatever its unused slots hold.
 
 namespace {
-
 
 // Slot bits straight from memory (a floating-point load could alter a NaN).
 std::uint64_t bitsAt(const double* dp, int n) {

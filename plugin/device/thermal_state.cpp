@@ -1,7 +1,7 @@
-#include "thermal_state.h"
+#include "device/thermal_state.h"
 
-#include "parameter_block.h"
-#include "regions.h"
+#include "device/parameter_block.h"
+#include "device/regions.h"
 
 namespace tarvex::device {
 

@@ -1,11 +1,12 @@
-#include "editor_computations.h"
+#include "editor/editor_computations.h"
 
-#include "float_failures.h"
-#include "library_lookup.h"
-#include "math_library.h"
-#include "number_pattern.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "editor/float_failures.h"
+#include "editor/number_pattern.h"
+#include "host/error_numbers.h"
+#include "host/library_lookup.h"
+#include "host/math_library.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +14,6 @@
 namespace tarvex {
 
 namespace {
-
-constexpr int kErrorNoFormatter = 19;
 
 // Offsets of the three level bars' logarithmic scales.
 constexpr int kUtBarOffset = 2;
@@ -83,8 +82,8 @@ ValueTexts editorValueTexts() {
 }
 
 std::optional<DerivedDisplay> CalParPhys() {
-    if (findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv", kErrorNoFormatter) ==
-        nullptr) {
+    if (findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv",
+                                       errors::kEditorNoFormatter) == nullptr) {
         return std::nullopt;
     }
     EditorValueSet& set = ParMos();

@@ -5,8 +5,8 @@
 // controls and computes nothing itself.
 #pragma once
 
-#include "par_mos.h"
-#include "physical_parameters.h"
+#include "editor/par_mos.h"
+#include "editor/physical_parameters.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "number_pattern.h"
+#include "editor/number_pattern.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "par_mos.h"
+#include "editor/par_mos.h"
 
 namespace tarvex {
 

@@ -1,6 +1,6 @@
-#include "physical_parameters.h"
+#include "editor/physical_parameters.h"
 
-#include "float_failures.h"
+#include "editor/float_failures.h"
 #include "mos/device_relations.h"
 #include "mos/model_slots.h"
 

@@ -8,7 +8,7 @@
 // failure is 0 and not marked.
 #pragma once
 
-#include "par_mos.h"
+#include "editor/par_mos.h"
 
 #include <cstdint>
 #include <vector>

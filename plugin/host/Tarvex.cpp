@@ -1,23 +1,24 @@
 // The library's exports: thin stdcall entries that translate the host's
 // arguments, guard the boundary and call the subsystems. 16-bit and Boolean
 // arguments arrive in 32-bit slots; only their low bits are used.
-#include "catalogue.h"
-#include "creation.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/creation.h"
+#include "catalogue/info_print.h"
+#include "catalogue/model_change.h"
+#include "catalogue/symbols.h"
+#include "catalogue/value_text.h"
 #include "device/evaluation.h"
+#include "device/expansion.h"
 #include "device/fast_path/unguarded_evaluation.h"
-#include "expansion.h"
-#include "export_guard.h"
+#include "device/operating_point.h"
+#include "host/export_guard.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/registration.h"
+#include "host/tool_menu_object.h"
 #include "host_array.h"
 #include "host_records.h"
-#include "info_print.h"
-#include "model_change.h"
-#include "operating_point.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "registration.h"
-#include "symbols.h"
 #include "text_buffer.h"
-#include "value_text.h"
 
 #include <windows.h>
 
@@ -247,12 +248,13 @@ __stdcall std::uint8_t InitParCompo(HWND, std::uint32_t i, std::uint16_t* j, PTA
     });
 }
 
-// The 29 arguments as one record in place: the solver calls this for every
-// element at every iteration, and copying them out costs more than reading.
+// The 29 arguments as one record, read where the caller left them: the
+// solver calls this for every element at every iteration, and copying them
+// out costs more than reading.
 __stdcall std::uint8_t CalCompo(CalCompoArguments arguments) {
     // Changing the exception masks costs more than the evaluation, so most
-    // calls run under the caller's control word; the others under a lighter
-    // guard.
+    // calls take the fast path under the caller's control word; the others
+    // go the guarded way, under a lighter guard.
     if (device::CalCompoUnguarded(arguments, callerControlWord())) {
         return 0;
     }
@@ -282,10 +284,12 @@ __stdcall std::uint8_t CalOpera(PTAcRef a, PTRcRef r, TIRef vm, std::uint32_t,
 
 // ---- Tool-menu object --------------------------------------------------------
 
-__stdcall void CreatePlugin(void** result) {
-    if (result != nullptr) {
-        *result = nullptr;
-    }
+__stdcall void CreatePlugin(ToolMenuEntry** result) {
+    guardedVoid(L"CreatePlugin", [&] {
+        if (result != nullptr) {
+            *result = tarvex::CreateToolMenuObject();
+        }
+    });
 }
 
 } // extern "C"

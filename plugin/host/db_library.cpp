@@ -1,7 +1,7 @@
-#include "db_library.h"
+#include "host/db_library.h"
 
-#include "library_lookup.h"
-#include "plugin_state.h"
+#include "host/library_lookup.h"
+#include "host/plugin_state.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
 // Attach creates the plugin lock and keeps the module handle; nothing else
 // happens at load.
-#include "plugin_lock.h"
-#include "plugin_state.h"
-#include "unload_hooks.h"
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
+#include "host/unload_hooks.h"
 
 #include <windows.h>
 

@@ -1,18 +1,177 @@
-// Error numbers of the plugin's own boundary reports (the working exports'
-// numbers stand at their call sites, beside their texts).
+// Every error number the plugin reports ("..., error = n"), by export, each
+// unique in the plugin (asserted below). A database or math-library step
+// has the number of its export and operation.
 #pragma once
 
 namespace tarvex::errors {
-constexpr int kException = 100;        // an exception reached an export
-constexpr int kBadIndex = 101;         // an index beyond its array, or an empty array
-constexpr int kBadCapacity = 102;      // a text buffer of capacity 0 or less, or none
-constexpr int kNoParameterBlock = 103; // a component whose RPtr is 0
-constexpr int kNoElementRoom = 104;    // fewer than nine elements from the cursor
-constexpr int kCounterFull = 105;      // the element-number counter would pass 65535
-constexpr int kBadModelNumber = 106;   // a model number outside the database
-constexpr int kBadDopingRatio = 107;  // Na/Ni not positive: no bulk potential
-constexpr int kNegativeRoot = 108;    // a square root of a negative number in the relations
-constexpr int kZeroTimeStep = 109;    // a capacitance current with a time step of 0
-constexpr int kNonFinite = 110;       // a relation gave no finite number
+
+// ImagCompo and DonneCompo: the symbol's zero checks of d, Eox and Ni.
+constexpr int kImagThickness = 3;
+constexpr int kImagPermittivity = 4;
+constexpr int kImagDensity = 5;
+constexpr int kDonneThickness = 6;
+constexpr int kDonnePermittivity = 7;
+constexpr int kDonneDensity = 8;
+
+// CalOpera: the zero checks of a capacitance and of a resistance value.
+constexpr int kOperaCapacitanceNi = 9;
+constexpr int kOperaCapacitanceLength = 12;
+constexpr int kOperaCapacitanceCox = 13;
+constexpr int kOperaResistanceNi = 14;
+constexpr int kOperaResistanceLength = 15;
+constexpr int kOperaResistanceCox = 16;
+
+// InfoCompo and the editor: no FloatToStrQorv in the math library.
+constexpr int kInfoNoFormatter = 17;
+constexpr int kEditorNoFormatter = 19;
+
+// CalCompo: the zero checks of a capacitance element and of the
+// drain-current element, and a failure of the drain-current region step.
+constexpr int kCapacitanceNi = 21;
+constexpr int kCapacitanceLength = 22;
+constexpr int kCapacitanceCox = 23;
+constexpr int kDrainCurrentCox = 27;
+constexpr int kDrainCurrentNi = 28;
+constexpr int kDrainCurrentLength = 29;
+constexpr int kDrainCurrentVx = 30;
+constexpr int kDrainCurrentFailed = 35;
+
+// Database steps: LoadDB, then reading, then CloseDB.
+constexpr int kGetCompoLoad = 50;
+constexpr int kGetCompoRead = 51;
+constexpr int kGetCompoClose = 52;
+constexpr int kImagLoad = 53;
+constexpr int kImagRead = 54;
+constexpr int kImagClose = 55;
+constexpr int kDonneLoad = 56;
+constexpr int kDonneRead = 57;
+constexpr int kDonneClose = 58;
+constexpr int kChangeLoad = 59;
+constexpr int kChangeRead = 60;
+constexpr int kChangeClose = 61;
+constexpr int kNumChgLoad = 62;
+constexpr int kNumChgRead = 63;
+constexpr int kNumChgClose = 64;
+constexpr int kInfoLoad = 65;
+constexpr int kInfoReadText = 66;
+constexpr int kInfoReadNumbers = 67;
+constexpr int kInfoClose = 68;
+constexpr int kPointLoad = 80;
+constexpr int kPointRead = 81;
+constexpr int kPointClose = 82;
+constexpr int kMakeLoad = 83;
+constexpr int kMakeRead = 84;
+constexpr int kMakeClose = 85;
+
+// The plugin's own boundary reports.
+constexpr int kException = 100;          // an exception reached an export
+constexpr int kBadIndex = 101;           // an index beyond its array, or an empty array
+constexpr int kBadCapacity = 102;        // a text buffer of capacity 0 or less, or none
+constexpr int kNoParameterBlock = 103;   // a component whose RPtr is 0
+constexpr int kNoElementRoom = 104;      // fewer than nine elements from the cursor
+constexpr int kCounterFull = 105;        // the element-number counter would pass 65535
+constexpr int kBadModelNumber = 106;     // a model number outside the database
+constexpr int kBadDopingRatio = 107;     // Na/Ni not positive: no bulk potential
+constexpr int kNegativeRoot = 108;       // a square root of a negative number in the relations
+constexpr int kZeroTimeStep = 109;       // a capacitance current with a time step of 0
+constexpr int kNonFinite = 110;          // a relation gave no finite number
 constexpr int kNoSymbolForChannel = 111; // a channel type other than 1 or 2 has no symbol
+
+// The curve tracer.
+constexpr int kNoOwnEntry = 120;        // tarvex.dll missing from the host's library table
+constexpr int kNoTracedModel = 121;     // NumEnreg names no record
+constexpr int kBadCurrentScale = 122;   // Id Max not a positive finite number
+constexpr int kBadVoltageScale = 123;   // Vds Max not a positive finite number
+constexpr int kBadGateStep = 124;       // the gate step is no number
+constexpr int kIncompleteCircuit = 125; // a trace asked for without a complete test circuit
+constexpr int kThreadNotStarted = 126;  // the measurement thread could not be created
+constexpr int kNoHelpEntry = 127;       // help asked for without an own table entry
+constexpr int kNoEvaluator = 128;       // a branch's library has no CalCompo
+constexpr int kNoHostSettings = 129;    // the host's numeric settings lack entries 3 and 5
+
+namespace detail {
+constexpr int kAll[] = {kImagThickness,
+                        kImagPermittivity,
+                        kImagDensity,
+                        kDonneThickness,
+                        kDonnePermittivity,
+                        kDonneDensity,
+                        kOperaCapacitanceNi,
+                        kOperaCapacitanceLength,
+                        kOperaCapacitanceCox,
+                        kOperaResistanceNi,
+                        kOperaResistanceLength,
+                        kOperaResistanceCox,
+                        kInfoNoFormatter,
+                        kEditorNoFormatter,
+                        kCapacitanceNi,
+                        kCapacitanceLength,
+                        kCapacitanceCox,
+                        kDrainCurrentCox,
+                        kDrainCurrentNi,
+                        kDrainCurrentLength,
+                        kDrainCurrentVx,
+                        kDrainCurrentFailed,
+                        kGetCompoLoad,
+                        kGetCompoRead,
+                        kGetCompoClose,
+                        kImagLoad,
+                        kImagRead,
+                        kImagClose,
+                        kDonneLoad,
+                        kDonneRead,
+                        kDonneClose,
+                        kChangeLoad,
+                        kChangeRead,
+                        kChangeClose,
+                        kNumChgLoad,
+                        kNumChgRead,
+                        kNumChgClose,
+                        kInfoLoad,
+                        kInfoReadText,
+                        kInfoReadNumbers,
+                        kInfoClose,
+                        kPointLoad,
+                        kPointRead,
+                        kPointClose,
+                        kMakeLoad,
+                        kMakeRead,
+                        kMakeClose,
+                        kException,
+                        kBadIndex,
+                        kBadCapacity,
+                        kNoParameterBlock,
+                        kNoElementRoom,
+                        kCounterFull,
+                        kBadModelNumber,
+                        kBadDopingRatio,
+                        kNegativeRoot,
+                        kZeroTimeStep,
+                        kNonFinite,
+                        kNoSymbolForChannel,
+                        kNoOwnEntry,
+                        kNoTracedModel,
+                        kBadCurrentScale,
+                        kBadVoltageScale,
+                        kBadGateStep,
+                        kIncompleteCircuit,
+                        kThreadNotStarted,
+                        kNoHelpEntry,
+                        kNoEvaluator,
+                        kNoHostSettings};
+constexpr bool allDistinct() {
+    for (int a : kAll) {
+        int seen = 0;
+        for (int b : kAll) {
+            seen += a == b ? 1 : 0;
+        }
+        if (seen != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(allDistinct(), "an error number is used for two reports");
+} // namespace detail
+
 } // namespace tarvex::errors

@@ -3,9 +3,9 @@
 // crossing back into the host (it is reported instead).
 #pragma once
 
-#include "error_numbers.h"
 #include "fpu_guard.h"
-#include "host_channel.h"
+#include "host/error_numbers.h"
+#include "host/host_channel.h"
 
 #include <exception>
 #include <string>

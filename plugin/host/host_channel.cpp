@@ -1,6 +1,6 @@
-#include "host_channel.h"
+#include "host/host_channel.h"
 
-#include "plugin_state.h"
+#include "host/plugin_state.h"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 // A missing one is reported as "<name>=nil, error = <n>" and its step skipped.
 #pragma once
 
-#include "host_channel.h"
+#include "host/host_channel.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "math_library.h"
+#include "host/math_library.h"
 
-#include "library_lookup.h"
-#include "plugin_state.h"
+#include "host/library_lookup.h"
+#include "host/plugin_state.h"
 
 #include <vector>
 

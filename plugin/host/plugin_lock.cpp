@@ -1,4 +1,4 @@
-#include "plugin_lock.h"
+#include "host/plugin_lock.h"
 
 namespace tarvex {
 namespace {

@@ -1,8 +1,8 @@
-#include "registration.h"
+#include "host/registration.h"
 
+#include "host/plugin_lock.h"
+#include "host/plugin_state.h"
 #include "host_array.h"
-#include "plugin_lock.h"
-#include "plugin_state.h"
 #include "text_buffer.h"
 
 #include <cwctype>

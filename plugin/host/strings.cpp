@@ -1,6 +1,6 @@
-#include "strings.h"
+#include "host/strings.h"
 
-#include "plugin_state.h"
+#include "host/plugin_state.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "unload_hooks.h"
+#include "host/unload_hooks.h"
 
 #include <vector>
 

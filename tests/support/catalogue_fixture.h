@@ -2,9 +2,9 @@
 #pragma once
 
 #include "export_signatures.h"
-#include "fake_db_client.h"
-#include "host_window.h"
-#include "plugin_fixture.h"
+#include "support/fake_db_client.h"
+#include "support/host_window.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

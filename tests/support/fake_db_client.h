@@ -1,7 +1,7 @@
 // The test side of fakedb.dll: setting up records and reading the call log.
 #pragma once
 
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include <string>
 #include <vector>

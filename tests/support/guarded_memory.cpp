@@ -1,4 +1,4 @@
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host_window.h"
+#include "support/host_window.h"
 
 #include "host_message_window.h"
 #include "host_protocol.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "export_signatures.h"
-#include "guarded_memory.h"
 #include "host_records.h"
+#include "support/guarded_memory.h"
 
 #include <windows.h>
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
+#include <deque>
 #include <queue>
 
 namespace host {
@@ -33,6 +35,8 @@ using basic_elements::Type;
 
 // Room in the element array for one component's elements.
 constexpr int kElementsPerComponent = 16;
+// Largest incidence matrix (branches x nodes) the host lays out densely.
+constexpr std::int64_t kLargestIncidence = 1 << 16;
 
 // What zerbin's NewtonFailure reports, as the user reads it.
 std::wstring newtonFailureText(std::int32_t code) {
@@ -148,6 +152,13 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
     const Device* d = p.device;
     HMODULE library = d != nullptr && d->kind == L'M' ? session_.plugin() : session_.basics();
     auto init = Session::find<InitParCompoFn>(library, "InitParCompo");
+    // Element positions and numbers are 16-bit in the expansion's records.
+    if (lastElement_ + kElementsPerComponent > static_cast<std::int32_t>(UINT16_MAX)) {
+        error = {d ? d->line : 0, L"the circuit has more elements than the element records can "
+                                  L"number (" +
+                                      std::to_wstring(UINT16_MAX) + L")"};
+        return false;
+    }
     std::uint16_t cursor = static_cast<std::uint16_t>(lastElement_ + 1);
     std::uint16_t rang = static_cast<std::uint16_t>(lastElement_ + 1);
     if (lastElement_ >= 0) {
@@ -179,12 +190,19 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
 }
 
 std::int32_t Circuit::elementByNumber(std::uint32_t kind, std::uint16_t number) const {
+    auto it = elementOf_.find((static_cast<std::uint64_t>(kind) << 16) | number);
+    return it == elementOf_.end() ? -1 : it->second;
+}
+
+// Elements by kind and number, the first of each: a link names its element so.
+void Circuit::indexElements() {
+    elementOf_.clear();
+    elementOf_.reserve(static_cast<std::size_t>(lastElement_) + 1);
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        if (elements_[e].RComposant == kind && elements_[e].RangCompo == number) {
-            return e;
-        }
+        elementOf_.emplace((static_cast<std::uint64_t>(elements_[e].RComposant) << 16) |
+                               elements_[e].RangCompo,
+                           e);
     }
-    return -1;
 }
 
 // The element of a transistor that carries its drain current, as its
@@ -225,7 +243,18 @@ std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
 }
 
 bool Circuit::joinNodes(NetlistError& error) {
-    // Netlist nodes get indices; ground is index 0.
+    nameNetlistNodes();
+    indexElements();
+    DisjointSets joiner(netSlot(static_cast<std::int32_t>(nodeNames_.size())));
+    if (!joinTerminals(joiner, error) || !numberNodes(joiner, error)) {
+        return false;
+    }
+    linkRings();
+    return true;
+}
+
+// Netlist nodes get indices; ground is index 0.
+void Circuit::nameNetlistNodes() {
     nodeNames_ = {L"0"};
     netNode_[L"0"] = 0;
     netNode_[L"gnd"] = 0;
@@ -238,9 +267,16 @@ bool Circuit::joinNodes(NetlistError& error) {
             }
         }
     }
-    std::size_t terminals = 2 * static_cast<std::size_t>(lastElement_ + 1);
-    DisjointSets joiner(terminals + nodeNames_.size());
-    auto netSlot = [&](std::int32_t net) { return terminals + static_cast<std::size_t>(net); };
+}
+
+// The slot of netlist node `net` among the element terminals' (two per element).
+std::size_t Circuit::netSlot(std::int32_t net) const {
+    return 2 * static_cast<std::size_t>(lastElement_ + 1) + static_cast<std::size_t>(net);
+}
+
+// Each terminal joined to its pin's netlist node or to the terminal its
+// link names.
+bool Circuit::joinTerminals(DisjointSets& joiner, NetlistError& error) const {
     for (const PlacedDevice& p : placed_) {
         for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
             const RComposant& r = elements_[e];
@@ -266,6 +302,11 @@ bool Circuit::joinNodes(NetlistError& error) {
             }
         }
     }
+    return true;
+}
+
+// Circuit node numbers from the joined terminals, and every netlist node's.
+bool Circuit::numberNodes(DisjointSets& joiner, NetlistError& error) {
     // Circuit node numbers: ground 0, then in order of first appearance.
     std::map<std::size_t, int> number;
     number[joiner.find(netSlot(0))] = 0;
@@ -290,8 +331,13 @@ bool Circuit::joinNodes(NetlistError& error) {
             return false;
         }
     }
+    return true;
+}
+
+void Circuit::linkRings() {
     // The links of every node form one ring, so that the records are whole.
-    std::vector<std::vector<std::pair<std::int32_t, int>>> rings(number.size());
+    std::vector<std::vector<std::pair<std::int32_t, int>>> rings(
+        static_cast<std::size_t>(nodeCount_) + 1);
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         for (int t = 0; t < 2; ++t) {
             rings[gest_[e].Sommet[t]].push_back({e, t});
@@ -307,7 +353,6 @@ bool Circuit::joinNodes(NetlistError& error) {
             link.terminal = static_cast<std::uint8_t>(nt);
         }
     }
-    return true;
 }
 
 std::wstring Circuit::nameOfNode(int node) const {
@@ -369,12 +414,27 @@ bool Circuit::checkSources(NetlistError& error) {
 }
 
 bool Circuit::numberBranches(NetlistError& error) {
+    if (!indexBranches(error) || !reachesGround(error) || !findEvaluators(error)) {
+        return false;
+    }
+    findMeasuredBranches();
+    return true;
+}
+
+// Every element whose terminals lie on two nodes is a branch, numbered in
+// its Indice.
+bool Circuit::indexBranches(NetlistError& error) {
     lastBranch_ = -1;
     branchElement_.clear();
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         RComposant& r = elements_[e];
         bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
         bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
+        if (branch && lastBranch_ + 1 > INT16_MAX) {
+            error = {0, L"the circuit has more than " + std::to_wstring(INT16_MAX + 1) +
+                            L" branches, the most that the element records can number"};
+            return false;
+        }
         gest_[e].ZeroPot = branch ? 0 : 1;
         r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
         if (branch) {
@@ -385,7 +445,11 @@ bool Circuit::numberBranches(NetlistError& error) {
         error = {0, L"the circuit has nothing to compute"};
         return false;
     }
-    // Every node must reach ground through branches.
+    return true;
+}
+
+// Every node must reach ground through branches.
+bool Circuit::reachesGround(NetlistError& error) const {
     std::vector<std::vector<int>> adjacent(static_cast<std::size_t>(nodeCount_) + 1);
     for (std::int32_t e : branchElement_) {
         adjacent[gest_[e].Sommet[0]].push_back(gest_[e].Sommet[1]);
@@ -419,7 +483,11 @@ bool Circuit::numberBranches(NetlistError& error) {
             return false;
         }
     }
-    // Each branch is evaluated by the library whose kind code its element has.
+    return true;
+}
+
+// Each branch is evaluated by the library whose kind code its element has.
+bool Circuit::findEvaluators(NetlistError& error) {
     evaluators_.resize(lastBranch_ + 1);
     auto table = HostArray<TabLibDll>::fromRef(session_.libraryTable());
     for (std::int32_t k = 0; k <= lastBranch_; ++k) {
@@ -437,6 +505,12 @@ bool Circuit::numberBranches(NetlistError& error) {
             return false;
         }
     }
+    return true;
+}
+
+// The branch whose current a device reports: a source's own, a
+// transistor's drain element's.
+void Circuit::findMeasuredBranches() {
     for (PlacedDevice& p : placed_) {
         if (p.device == nullptr) {
             continue;
@@ -448,7 +522,6 @@ bool Circuit::numberBranches(NetlistError& error) {
         }
         p.currentBranch = e >= 0 ? elements_[e].Indice : -1;
     }
-    return true;
 }
 
 void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
@@ -461,14 +534,22 @@ void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
     for (std::int32_t k = 0; k < temperatures_.size(); ++k) {
         temperatures_[k].store(temperature);
     }
-    incidenceRows_.assign(static_cast<std::size_t>(branches), {});
-    incidence_.resize(branches);
-    for (std::int32_t k = 0; k < branches; ++k) {
-        incidenceRows_[k].resize(nodeCount_ + 1);
-        incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
-        incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
-        incidence_[k] = incidenceRows_[k].data();
+    // The incidence matrix, dense as the block lays it out, for a circuit of
+    // the tracer's size; no evaluator reads it, and for a large circuit its
+    // branches x nodes entries would not fit: that one gets an empty matrix.
+    incidenceRows_.clear();
+    incidence_.resize(0);
+    if (static_cast<std::int64_t>(branches) * (nodeCount_ + 1) <= kLargestIncidence) {
+        incidenceRows_.assign(static_cast<std::size_t>(branches), {});
+        incidence_.resize(branches);
+        for (std::int32_t k = 0; k < branches; ++k) {
+            incidenceRows_[k].resize(nodeCount_ + 1);
+            incidenceRows_[k][gest_[branchElement_[k]].Sommet[0]].store(-1);
+            incidenceRows_[k][gest_[branchElement_[k]].Sommet[1]].store(1);
+            incidence_[k] = incidenceRows_[k].data();
+        }
     }
+    orderPotentials();
     block_ = TBlockPar{};
     block_.Ni = 1;
     block_.j = lastBranch_;
@@ -530,23 +611,58 @@ bool Circuit::newtonSolve() {
     return true;
 }
 
+// A spanning tree of the branches grown from the ground: each entry a branch
+// and the node it reaches, in the order they are reached. A node is reached
+// across as few branches other than sources as it can be, so that a node a
+// source holds against the ground reads the source's value itself.
+void Circuit::orderPotentials() {
+    std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodeCount_) + 1);
+    for (std::int32_t k = 0; k <= lastBranch_; ++k) {
+        const TGest& g = gest_[branchElement_[k]];
+        around[g.Sommet[0]].push_back(k);
+        around[g.Sommet[1]].push_back(k);
+    }
+    auto isSource = [&](std::int32_t k) {
+        const RComposant& r = elements_[branchElement_[k]];
+        return r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::source);
+    };
+    treeOrder_.clear();
+    std::vector<bool> known(around.size(), false);
+    std::deque<std::pair<int, std::int32_t>> pending{{0, -1}}; // node, the branch reaching it
+    while (!pending.empty()) {
+        auto [n, reaching] = pending.front();
+        pending.pop_front();
+        if (known[static_cast<std::size_t>(n)]) {
+            continue;
+        }
+        known[static_cast<std::size_t>(n)] = true;
+        if (reaching >= 0) {
+            treeOrder_.push_back({reaching, n});
+        }
+        for (std::int32_t k : around[static_cast<std::size_t>(n)]) {
+            const TGest& g = gest_[branchElement_[k]];
+            int other = g.Sommet[0] == n ? g.Sommet[1] : g.Sommet[0];
+            if (!known[static_cast<std::size_t>(other)]) {
+                if (isSource(k)) {
+                    pending.push_front({other, k});
+                } else {
+                    pending.push_back({other, k});
+                }
+            }
+        }
+    }
+}
+
 void Circuit::computePotentials() {
     // Branch voltages are potential differences: walk out from ground.
     potential_.assign(static_cast<std::size_t>(nodeCount_) + 1, 0.0);
-    std::vector<bool> known(potential_.size(), false);
-    known[0] = true;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::int32_t k = 0; k <= lastBranch_; ++k) {
-            int a = gest_[branchElement_[k]].Sommet[0], b = gest_[branchElement_[k]].Sommet[1];
-            double v = static_cast<double>(branchVoltages_[k].load());
-            if (known[a] && !known[b]) {
-                potential_[b] = potential_[a] - v;
-                known[b] = changed = true;
-            } else if (known[b] && !known[a]) {
-                potential_[a] = potential_[b] + v;
-                known[a] = changed = true;
-            }
+    for (auto [k, node] : treeOrder_) {
+        const TGest& g = gest_[branchElement_[k]];
+        double v = static_cast<double>(branchVoltages_[k].load());
+        if (node == g.Sommet[1]) {
+            potential_[static_cast<std::size_t>(node)] = potential_[g.Sommet[0]] - v;
+        } else {
+            potential_[static_cast<std::size_t>(node)] = potential_[g.Sommet[1]] + v;
         }
     }
 }

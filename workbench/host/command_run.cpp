@@ -1,4 +1,5 @@
-// `run NETLIST [--csv FILE] [--png FILE]`: solves a netlist's .op and .dc.
+// `run NETLIST [--csv FILE] [--png FILE] [--spice] [--timing]`: solves a netlist's .op and .dc;
+// --timing tells the time of each step and the peak memory on standard error.
 #include "analysis.h"
 #include "circuit.h"
 #include "commands.h"
@@ -6,7 +7,10 @@
 #include "number_format.h"
 #include "options.h"
 #include "plot.h"
+#include "step_clock.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,22 +21,26 @@ namespace host {
 namespace {
 
 constexpr const wchar_t* kUsage =
-    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--isothermal]";
+    L"usage: tarvexhost run NETLIST [--csv FILE] [--png FILE] [--spice] [--isothermal] [--timing]";
 
 struct RunOptions {
     std::wstring netlist, csv, png;
     bool spice = false;
     bool isothermal = false;
+    bool timing = false;
 };
 
 // False after saying what is wrong with the arguments.
 bool readOptions(const Arguments& args, RunOptions& o) {
     ParsedOptions parsed;
     std::wstring problem;
-    if (!parseOptions(
-            args,
-            {{L"--csv", true}, {L"--png", true}, {L"--spice", false}, {L"--isothermal", false}}, 1,
-            parsed, problem)) {
+    if (!parseOptions(args,
+                      {{L"--csv", true},
+                       {L"--png", true},
+                       {L"--spice", false},
+                       {L"--isothermal", false},
+                       {L"--timing", false}},
+                      1, parsed, problem)) {
         printErrorLine(L"host: run: " + problem);
         return false;
     }
@@ -45,6 +53,7 @@ bool readOptions(const Arguments& args, RunOptions& o) {
     o.png = parsed.value(L"--png");
     o.spice = parsed.has(L"--spice");
     o.isothermal = parsed.has(L"--isothermal");
+    o.timing = parsed.has(L"--timing");
     for (const std::wstring* output : {&o.csv, &o.png}) {
         if (!output->empty() && sameFile(*output, o.netlist)) {
             printErrorLine(L"host: run: " + *output + L" is the netlist itself");
@@ -144,6 +153,24 @@ bool writeResults(const RunOptions& options, const Table& table, const std::wstr
 
 } // namespace
 
+std::wstring seconds(double s) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%.3f s", s);
+    return text;
+}
+
+// What each step took: the netlist read, the circuit built, the solves.
+struct RunTimes {
+    StepClock clock;
+    double parsed = 0, built = 0;
+    void report(const Circuit& circuit) const {
+        printErrorLine(L"timing: parse " + seconds(parsed) + L", build " + seconds(built - parsed) +
+                       L", solve " + seconds(circuit.solveSeconds()) + L", all " +
+                       seconds(clock.seconds()) + L"; peak memory " +
+                       std::to_wstring(std::lround(StepClock::peakMegabytes())) + L" MB");
+    }
+};
+
 int runNetlist(Session& session, const Arguments& args) {
     RunOptions options;
     if (!readOptions(args, options)) {
@@ -155,16 +182,19 @@ int runNetlist(Session& session, const Arguments& args) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
+    RunTimes times;
     std::wstring text;
     NetlistError error;
     std::optional<Netlist> netlist;
     if (decodeNetlist(bytes, text, error)) {
         netlist = parseNetlist(text, error);
     }
+    times.parsed = times.clock.seconds();
     std::unique_ptr<Circuit> circuit;
     if (netlist) {
         circuit = Circuit::build(session, *netlist, error);
     }
+    times.built = times.clock.seconds();
     if (!circuit) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);
@@ -191,7 +221,11 @@ int runNetlist(Session& session, const Arguments& args) {
         printMessages(op.notes.back());
     }
     if (netlist->sweeps.empty()) {
-        return writeResults(options, op, netlist->title) ? 0 : 1;
+        bool written = writeResults(options, op, netlist->title);
+        if (options.timing) {
+            times.report(*circuit);
+        }
+        return written ? 0 : 1;
     }
     Table table;
     table.noteColumn = L"destruction";
@@ -203,7 +237,11 @@ int runNetlist(Session& session, const Arguments& args) {
     if (options.csv.empty() && options.png.empty()) {
         printTable(table);
     }
-    return writeResults(options, table, netlist->title) ? 0 : 1;
+    bool written = writeResults(options, table, netlist->title);
+    if (options.timing) {
+        times.report(*circuit);
+    }
+    return written ? 0 : 1;
 }
 
 } // namespace host

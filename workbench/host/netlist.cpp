@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cwctype>
 #include <sstream>
+#include <unordered_set>
 
 namespace host {
 
@@ -269,6 +270,7 @@ std::optional<double> parseSpiceNumber(const std::wstring& text) {
 
 std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& error) {
     Netlist net;
+    std::unordered_set<std::wstring> names; // lower case
     for (const Card& c : cards(text, net.title)) {
         auto w = words(stripComment(c.text));
         if (w.empty()) {
@@ -291,11 +293,9 @@ std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& erro
             if (!ok) {
                 return std::nullopt;
             }
-            for (const auto& other : net.devices) {
-                if (lower(other.name) == lower(d.name)) {
-                    fail(error, c.line, L"a second device named " + d.name);
-                    return std::nullopt;
-                }
+            if (!names.insert(lower(d.name)).second) {
+                fail(error, c.line, L"a second device named " + d.name);
+                return std::nullopt;
             }
             net.devices.push_back(std::move(d));
         } else {

@@ -1,9 +1,9 @@
 #include "expansion.h"
 
-#include "notation.h"
 #include "report.h"
 #include "text_buffer.h"
 #include "types.h"
+#include "zerbin/notation.h"
 
 #include <cmath>
 #include <string>

@@ -1,7 +1,10 @@
 #include "circuit.h"
 
 #include "calcompo_call.h"
+#include "jacobian.h"
 
+#include <algorithm>
+#include <map>
 #include <queue>
 
 namespace zerbin {
@@ -74,6 +77,54 @@ template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word
         }
     }
     return true;
+}
+
+// What a perturbation of each node calls for again: the basic branches on
+// the node, and foreign evaluators, which may read other branches' voltages.
+// In a small circuit every foreign evaluator. In a large one, where that
+// would grow with the square of the circuit, a foreign evaluator is taken to
+// read its own component's branches (as a transistor's elements read each
+// other's): it is called again when a branch of its component lies on the
+// node. Components are told apart by AffiCompo.
+void listTouched(const RComposant* elements, const std::vector<std::int32_t>& foreign,
+                 Topology& t) {
+    const std::size_t nodes = t.incident.size();
+    t.touched.assign(nodes, {});
+    for (std::size_t n = 0; n < nodes; ++n) {
+        for (std::int32_t k : t.incident[n]) {
+            if (!t.branches[k].foreign) {
+                t.touched[n].push_back(k);
+            }
+        }
+    }
+    if (static_cast<int>(nodes) < Jacobian::kSparseFrom) {
+        for (std::size_t n = 0; n < nodes; ++n) {
+            t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
+        }
+        return;
+    }
+    std::map<std::int32_t, std::vector<std::int32_t>> foreignOf; // component -> its branches
+    for (std::int32_t k : foreign) {
+        foreignOf[elements[t.branches[k].element].AffiCompo].push_back(k);
+    }
+    std::vector<std::int32_t> components, reached;
+    for (std::size_t n = 0; n < nodes; ++n) {
+        components.clear();
+        for (std::int32_t k : t.incident[n]) {
+            components.push_back(elements[t.branches[k].element].AffiCompo);
+        }
+        std::sort(components.begin(), components.end());
+        components.erase(std::unique(components.begin(), components.end()), components.end());
+        reached.clear();
+        for (std::int32_t c : components) {
+            auto it = foreignOf.find(c);
+            if (it != foreignOf.end()) {
+                reached.insert(reached.end(), it->second.begin(), it->second.end());
+            }
+        }
+        std::sort(reached.begin(), reached.end()); // in branch order
+        t.touched[n].insert(t.touched[n].end(), reached.begin(), reached.end());
+    }
 }
 
 } // namespace
@@ -249,15 +300,7 @@ Failure readTopology(const TBlockPar& block, Topology& t) {
             }
         }
     }
-    t.touched.assign(static_cast<std::size_t>(t.nodes), {});
-    for (std::int32_t n = 0; n < t.nodes; ++n) {
-        for (std::int32_t k : t.incident[n]) {
-            if (!t.branches[k].foreign) {
-                t.touched[n].push_back(k);
-            }
-        }
-        t.touched[n].insert(t.touched[n].end(), foreign.begin(), foreign.end());
-    }
+    listTouched(elements, foreign, t);
     return Failure::None;
 }
 

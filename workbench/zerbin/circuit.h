@@ -24,7 +24,7 @@ struct Branch {
     std::int32_t to = 0;                   // group of terminal 1
     std::int32_t fromNode = 0, toNode = 0; // the nodes themselves
     TCalCompo evaluate = nullptr;
-    bool foreign = false;  // not a basic element: may read any branch voltage
+    bool foreign = false;  // not a basic element: may read other branches' voltages
     bool source = false;   // an ideal voltage source: its voltage is its value
     bool internal = false; // both ends in one group: no part of the equations
 };

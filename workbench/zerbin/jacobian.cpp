@@ -11,13 +11,27 @@ constexpr double kSmallestDenominator = 1e-12;
 
 void Jacobian::reset(int n) {
     n_ = n;
-    formed_.assign(static_cast<std::size_t>(n) * n, 0);
+    sparse_ = n >= kSparseFrom;
+    if (sparse_) {
+        entries_.clear();
+        formed_.clear();
+    } else {
+        formed_.assign(static_cast<std::size_t>(n) * n, 0);
+    }
     usable_ = false;
 }
 
 bool Jacobian::invert() {
     usable_ = false;
     age_ = 0;
+    if (sparse_) {
+        if (!sparseLu_.factor(n_, entries_, sparseWeights_)) {
+            return false;
+        }
+        weights_.assign(sparseWeights_.begin(), sparseWeights_.end());
+        usable_ = true;
+        return true;
+    }
     for (Real a : formed_) {
         if (!std::isfinite(a)) {
             return false;
@@ -49,6 +63,11 @@ void Jacobian::weigh() {
 }
 
 void Jacobian::correction(const std::vector<Real>& residual, std::vector<Real>& correction) const {
+    if (sparse_) {
+        // A correction that is not finite is refused by the caller.
+        sparseLu_.solve(residual, correction);
+        return;
+    }
     correction.resize(static_cast<std::size_t>(n_)); // every entry written below
     for (int r = 0; r < n_; ++r) {
         const double* row = &inverse_[static_cast<std::size_t>(r) * n_];
@@ -68,6 +87,10 @@ void Jacobian::update(const std::vector<Real>& step, const std::vector<Real>& ch
         norm2 += s * s;
     }
     if (norm2 == 0 || !usable_) {
+        return;
+    }
+    if (sparse_) {
+        ++age_; // a chord step: the factors stay
         return;
     }
     u_.assign(static_cast<std::size_t>(n_), 0);

@@ -1,11 +1,14 @@
-// The Jacobian of the node equations as the solver keeps it: the matrix
-// itself (for the residual weights) and its explicit inverse, so that a
-// Newton correction is one product and Broyden's rank-one update of both
-// costs O(n^2) instead of a new factorisation. Held in 64 bits, as all of
-// the solver's own arithmetic (real.h).
+// The Jacobian of the node equations as the solver keeps it. A small one
+// (the curve tracer's few nodes) is held dense: the matrix itself (for the
+// residual weights) and its explicit inverse, so that a Newton correction is
+// one product and Broyden's rank-one update of both costs O(n^2) instead of
+// a new factorisation. A large one is held as sparse LU factors, which an
+// update would fill in: it is kept as formed (a chord step) until it is
+// formed anew. Held in 64 bits, as all of the solver's own arithmetic (real.h).
 #pragma once
 
 #include "dense_lu.h"
+#include "sparse_lu.h"
 
 #include <vector>
 
@@ -13,12 +16,19 @@ namespace zerbin {
 
 class Jacobian {
   public:
-    // Room for an n x n matrix of zeros to fill with entry().
+    // From this many nodes on, sparse factors are faster than a dense inverse.
+    static constexpr int kSparseFrom = 64;
+
+    // An n x n matrix of zeros to fill with add().
     void reset(int n);
-    Real& entry(int row, int column) {
-        return formed_[static_cast<std::size_t>(row) * n_ + column];
+    void add(int row, int column, Real value) {
+        if (sparse_) {
+            entries_.push_back({row, column, value});
+        } else {
+            formed_[static_cast<std::size_t>(row) * n_ + column] += value;
+        }
     }
-    // Inverts what entry() filled in; false when it is singular.
+    // Factors what add() filled in; false when it is singular.
     bool invert();
     bool usable() const { return usable_; }
     void discard() { usable_ = false; }
@@ -27,7 +37,8 @@ class Jacobian {
 
     // correction := J^-1 residual
     void correction(const std::vector<Real>& residual, std::vector<Real>& correction) const;
-    // The matrix takes the change of the residual along the step (Broyden).
+    // The matrix takes the change of the residual along the step (Broyden);
+    // sparse factors stay as they are.
     void update(const std::vector<Real>& step, const std::vector<Real>& change);
     // Largest |residual| of a row over the row's sum of |entries|: a voltage.
     Real weightedNorm(const std::vector<Real>& residual) const;
@@ -42,6 +53,10 @@ class Jacobian {
     std::vector<Real> formed_, scratch_; // as formed, before inverting
     std::vector<double> matrix_, inverse_, weights_, u_, left_, right_;
     DenseLu lu_;
+    bool sparse_ = false;
+    std::vector<SparseLu::Entry> entries_;
+    SparseLu sparseLu_;
+    std::vector<Real> sparseWeights_;
     bool usable_ = false;
     int age_ = 0;
 };

@@ -253,10 +253,10 @@ Failure Solve::formJacobian(const Potentials& u, const Vector& currents) {
             }
             Real di = (i - currents[k]) / h;
             if (b.from > 0) {
-                jacobian.entry(b.from - 1, m - 1) += di;
+                jacobian.add(b.from - 1, m - 1, di);
             }
             if (b.to > 0) {
-                jacobian.entry(b.to - 1, m - 1) -= di;
+                jacobian.add(b.to - 1, m - 1, -di);
             }
         }
         moved[m] = u[m];

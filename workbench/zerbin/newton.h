@@ -35,7 +35,9 @@
 // Each branch k is evaluated by TAdr[k] with Op = 2, i = its element,
 // i1 = k, Vm = the block's Vm (holding the branch voltages of the present
 // iterate for ALL branches, so that an evaluator may read the voltages of
-// the elements it is linked to), Par/Par2 the block's, Def False, an empty
+// the elements it is linked to; in a circuit of 64 nodes or more, those of
+// its own component only, the elements with its AffiCompo), Par/Par2 the
+// block's, Def False, an empty
 // text with N = 0, and two scratch arrays of j + 1 entries as Ai and Vi
 // (the caller's arrays are not written). iq is the current through the
 // element from terminal 0 to terminal 1. The equations are Kirchhoff's
@@ -43,19 +45,25 @@
 // voltages in Vm and the data it reads, not on how often it is called.
 //
 // Method: Newton's method on the node potentials.
-//  - Jacobian by finite differences: perturbing node n changes the voltages
-//    of the branches incident to n, so those are evaluated again, and so is
-//    every branch whose element is not of the basic kind 0x2E808424 (such an
-//    evaluator may read any branch voltage; a basic element depends on its
-//    own voltage, type and data only, so a basic branch is not evaluated
-//    again at a voltage it was already evaluated at, within one call or in
-//    a later call of a sweep while its element's data stay the same).
-//  - The Jacobian is kept, with its inverse, between iterations and between
-//    calls for the same circuit (same arrays, nodes, branches, kinds, types
-//    and evaluators; the last four circuits are remembered) and corrected by
-//    Broyden's update after every step. It is formed anew when a correction
-//    is more than half the one before, when a kept Jacobian's step does not
-//    lower the residual, after 64 updates, and after a failure.
+//  - Jacobian by finite differences, from each element's own terminals:
+//    perturbing node n changes the voltages of the branches incident to n,
+//    so those are evaluated again, and so is every branch whose element is
+//    not of the basic kind 0x2E808424; from 64 nodes on, only those whose
+//    component has a branch on n (such an evaluator reads its component's
+//    branch voltages there), so that the cost grows with the branches, not
+//    with the nodes squared. A basic element depends on its own voltage,
+//    type and data only, so a basic branch is not evaluated again at a
+//    voltage it was already evaluated at, within one call or in a later
+//    call of a sweep while its element's data stay the same.
+//  - Below 64 nodes the Jacobian is kept dense, with its inverse, between
+//    iterations and between calls for the same circuit (same arrays, nodes,
+//    branches, kinds, types and evaluators; the last four circuits are
+//    remembered) and corrected by Broyden's update after every step. From
+//    64 nodes on it is kept as sparse LU factors (Eigen's SparseLU), which
+//    grow about linearly with the circuit, and reused as they are (chord
+//    steps). Either is formed anew when a correction is more than half the
+//    one before, when a kept Jacobian's step does not lower the residual,
+//    after 64 updates, and after a failure.
 //  - Start: the potentials from Vm. When Vm is exactly the solution given
 //    back last time for this circuit and the elements' data moved by the
 //    same steps as in the calls before (an even sweep), the start is

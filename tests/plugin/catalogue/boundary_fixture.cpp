@@ -1,6 +1,6 @@
 #include "boundary_fixture.h"
 
-#include "reference_model.h"
+#include "support/reference_model.h"
 
 namespace texts_test {
 

@@ -1,6 +1,6 @@
 // GetCompo: the catalogue text, its cut at the capacity, the database
 // sequence and the report of each missing operation.
-#include "catalogue_fixture.h"
+#include "support/catalogue_fixture.h"
 
 #include "fpu_guard.h"
 

@@ -1,6 +1,6 @@
 #include "placed_fixture.h"
 
-#include "reference_model.h"
+#include "support/reference_model.h"
 
 namespace placed_test {
 

@@ -1,6 +1,6 @@
 #include "device_fixture.h"
 
-#include "reference_model.h"
+#include "support/reference_model.h"
 
 namespace device_test {
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "export_signatures.h"
-#include "guarded_memory.h"
-#include "host_window.h"
-#include "plugin_fixture.h"
+#include "support/guarded_memory.h"
+#include "support/host_window.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The parameter set-up linked directly, with a random source of fixed seed:
 // set-ups repeat bit for bit instead of compounding, the editor's Eox is the
 // only one divided by d, and the tolerance texts.
-#include "par_mos.h"
-#include "parameter_block.h"
-#include "parameter_setup.h"
+#include "device/parameter_block.h"
+#include "device/parameter_setup.h"
+#include "editor/par_mos.h"
 
 #include <gtest/gtest.h>
 

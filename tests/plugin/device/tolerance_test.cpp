@@ -2,7 +2,7 @@
 // ranges, Cox divided by d exactly once, and set-ups that do not compound.
 #include "device_fixture.h"
 #include "export_signatures.h"
-#include "fake_db_client.h"
+#include "support/fake_db_client.h"
 
 #include <cmath>
 #include <set>

@@ -5,8 +5,8 @@
 // reference_values.py.
 #include "unit_environment.h"
 
-#include "editor_computations.h"
-#include "strings.h"
+#include "editor/editor_computations.h"
+#include "host/strings.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // text) and Go in the editor value set, whatever the editor showed before.
 #include "unit_environment.h"
 
-#include "info_print.h"
+#include "catalogue/info_print.h"
 
 #include <cmath>
 #include <cstring>

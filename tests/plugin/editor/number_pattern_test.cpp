@@ -2,7 +2,7 @@
 // either decimal separator, and the separator of the system locale.
 #include "unit_environment.h"
 
-#include "number_pattern.h"
+#include "editor/number_pattern.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // quantity is 0 and marked, a NaN without failure is 0 and not marked.
 #include "unit_environment.h"
 
-#include "physical_parameters.h"
+#include "editor/physical_parameters.h"
 
 #include <cmath>
 #include <limits>

@@ -3,13 +3,13 @@
 // as the source of the string tables, and floating-point exceptions masked.
 #pragma once
 
-#include "fake_db_client.h"
+#include "editor/par_mos.h"
+#include "editor/physical_parameters.h"
 #include "fpu_guard.h"
-#include "host_window.h"
-#include "par_mos.h"
-#include "physical_parameters.h"
-#include "plugin_fixture.h"
-#include "plugin_state.h"
+#include "host/plugin_state.h"
+#include "support/fake_db_client.h"
+#include "support/host_window.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

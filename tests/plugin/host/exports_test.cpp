@@ -1,7 +1,7 @@
 // The built library exports exactly the names of its .def file, undecorated,
 // and answers the constant queries.
 #include "export_signatures.h"
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // PElectro's walk of the host's library table, seen through the database
 // library it finds (or the report when it finds none).
-#include "catalogue_fixture.h"
+#include "support/catalogue_fixture.h"
 
 using namespace testing_support;
 

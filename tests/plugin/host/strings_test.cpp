@@ -1,8 +1,8 @@
 // LoadLangStr over the library's string tables, linked directly so that
 // LangCode can be seen.
-#include "plugin_fixture.h"
-#include "plugin_state.h"
-#include "strings.h"
+#include "host/plugin_state.h"
+#include "host/strings.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "bitmap_pixels.h"
 
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include "win_handles.h"
 

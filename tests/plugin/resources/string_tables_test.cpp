@@ -1,6 +1,6 @@
 // The thirteen string tables as the host-facing code reads them: straight from
 // the resources of the built Tarvex.dll, identifier = language code * 1000 + n.
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -435,6 +435,40 @@ def check_transfer(exe, folder):
     return failures
 
 
+def chain(n):
+    lines = [f"chain of {n} resistors", "V1 n0 0 10"]
+    for k in range(n):
+        lines.append(f"R{k} n{k} {'n%d' % (k + 1) if k < n - 1 else '0'} 1k")
+    return "\n".join(lines + [".op", ".end"]) + "\n"
+
+
+def check_large_circuits(exe, folder):
+    """A chain of 5,000 resistors divides its 10 V evenly; one of more branches
+    than the element records can number is refused by name."""
+    failures = []
+    path = os.path.join(folder, "chain.cir")
+    with open(path, "w") as f:
+        f.write(chain(5000))
+    table = os.path.join(folder, "chain.csv")
+    result = host(exe, "run", path, "--csv", table)
+    if result.returncode != 0:
+        return [f"chain of 5000: exit {result.returncode}, {result.stderr[-300:]!r}"]
+    with open(table, newline="") as f:
+        header, row = list(csv.reader(f))[:2]
+    values = dict(zip(header, row))
+    for node in (1, 2500, 4999):
+        want = 10.0 * (5000 - node) / 5000
+        got = float(values.get(f"v(n{node})", "nan"))
+        if not abs(got - want) <= 1e-7 * want:
+            failures.append(f"chain of 5000: v(n{node}) = {got}, not {want}")
+    with open(path, "w") as f:
+        f.write(chain(33000))
+    result = host(exe, "run", path)
+    if result.returncode == 0 or "more than 32768 branches" not in result.stderr:
+        failures.append(f"chain of 33000: exit {result.returncode}, {result.stderr[-300:]!r}")
+    return failures
+
+
 def main():
     exe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -443,7 +477,8 @@ def main():
                     check_destruction_and_self_heating(exe, folder) +
                     check_list_of_bad_database(exe, folder) + check_place_png(exe, folder) +
                     check_trace(exe, folder) + check_trace_every_model(exe, folder) +
-                    check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder))
+                    check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder) +
+                    check_large_circuits(exe, folder))
     for line in failures:
         print(line)
     checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 8

@@ -2,7 +2,7 @@
 // crashes the test instead of passing unseen.
 #pragma once
 
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // qx41's CalCompo at the boundary: each element's current from its voltage,
 // and what every operation writes.
-#include "guarded_memory.h"
 #include "qx41_api.h"
+#include "support/guarded_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // qx41's MakeCompo and InitParCompo at the boundary: what each component
 // type lays out and which elements it writes, byte for byte.
-#include "guarded_memory.h"
-#include "host_window.h"
 #include "qx41_api.h"
+#include "support/guarded_memory.h"
+#include "support/host_window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "export_signatures.h"
 #include "host_records.h"
-#include "plugin_fixture.h"
+#include "support/plugin_fixture.h"
 
 #include <windows.h>
 

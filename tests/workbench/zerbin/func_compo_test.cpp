@@ -1,6 +1,6 @@
 // FuncCompo at the boundary: it hands the block's arrays to the branch's
 // evaluator, and qx41's commit operations come back through it.
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "test_circuit.h"
 #include "test_elements.h"
 #include "zerbin_api.h"

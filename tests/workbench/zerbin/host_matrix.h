@@ -2,8 +2,8 @@
 // ending at a guard page, and the array of row references.
 #pragma once
 
-#include "guarded_memory.h"
 #include "host_records.h"
+#include "support/guarded_memory.h"
 
 #include <memory>
 #include <vector>

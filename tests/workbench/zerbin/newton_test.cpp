@@ -298,6 +298,67 @@ TEST_F(NewtonTest, TracesASweepOfTheSquareLawDevicePointByPoint) {
     expectNear(c.branchVoltage(device), expected(2));
 }
 
+// Large circuits are solved with sparse factors. A ladder of 150 sections
+// (1k in series, 10k to the ground at every node) from 10 V: the voltages
+// by the ladder's impedances, worked back from its far end.
+TEST_F(NewtonTest, SolvesALargeLadderWithSparseFactors) {
+    constexpr int kSections = 150;
+    constexpr long double kSeries = 1000, kShunt = 10000, kSourceOhms = 1e-6L;
+    TestCircuit c(qx41);
+    c.source(1, 0, 10);
+    for (int k = 1; k <= kSections; ++k) {
+        c.resistor(k, k + 1, static_cast<double>(kSeries));
+        c.resistor(k + 1, 0, static_cast<double>(kShunt));
+    }
+    ASSERT_TRUE(c.build());
+    ASSERT_GE(c.nodes(), 64);
+    ASSERT_TRUE(solve(c));
+    // looking[k]: the impedance from node k to the ground, all that lies beyond it.
+    std::vector<long double> looking(kSections + 2);
+    looking[kSections + 1] = kShunt;
+    for (int k = kSections; k >= 2; --k) {
+        long double beyond = kSeries + looking[k + 1];
+        looking[k] = kShunt * beyond / (kShunt + beyond);
+    }
+    looking[1] = kSeries + looking[2];
+    long double v = 10 * looking[1] / (looking[1] + kSourceOhms);
+    for (int k = 1; k <= kSections + 1; ++k) {
+        expectNear(c.nodeVoltage(k), v);
+        if (k <= kSections) {
+            v *= looking[k + 1] / (kSeries + looking[k + 1]);
+        }
+    }
+}
+
+// 100 sections of 100 ohms in series and a diode to the ground, swept from
+// 0 to 5 V: every node keeps Kirchhoff's current law under the diode's own
+// law, from a zero start and point after point.
+TEST_F(NewtonTest, SolvesALargeNonlinearLadderPointAfterPoint) {
+    constexpr int kSections = 100;
+    constexpr long double kSeries = 100, kIs = 1e-14L, kVt = 0.025852L;
+    TestCircuit c(qx41);
+    int v = c.source(1, 0, 0);
+    for (int k = 1; k <= kSections; ++k) {
+        c.resistor(k, k + 1, static_cast<double>(kSeries));
+        c.foreign(k + 1, 0, &diode, {static_cast<double>(kIs), static_cast<double>(kVt)});
+    }
+    ASSERT_TRUE(c.build());
+    ASSERT_GE(c.nodes(), 64);
+    for (int step = 0; step <= 20; ++step) {
+        c.element(v).RDonne[0] = 0.25 * step;
+        ASSERT_TRUE(solve(c)) << step;
+        for (int k = 2; k <= kSections + 1; ++k) {
+            long double in = (c.nodeVoltage(k - 1) - c.nodeVoltage(k)) / kSeries;
+            long double out =
+                k <= kSections ? (c.nodeVoltage(k) - c.nodeVoltage(k + 1)) / kSeries : 0;
+            long double diodeCurrent = kIs * (std::exp(c.nodeVoltage(k) / kVt) - 1);
+            EXPECT_NEAR(static_cast<double>(in - out - diodeCurrent), 0,
+                        1e-9 + 1e-6 * std::fabs(static_cast<double>(in)))
+                << "node " << k << ", step " << step;
+        }
+    }
+}
+
 // The drain supply jumps from 0 to 60 V, as when a sweep starts its next
 // curve from the end of the last: the device's voltage moves by 59 V, which
 // the solve follows with growing steps, not one volt per iteration.

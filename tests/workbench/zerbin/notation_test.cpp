@@ -1,5 +1,5 @@
 // The host notation of FloatToStrQorv and StrQorvToFloat, at the boundary.
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "zerbin_api.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // numbered, evaluators and a calculation block filled in.
 #pragma once
 
-#include "guarded_memory.h"
 #include "host_records.h"
+#include "support/guarded_memory.h"
 #include "zerbin_api.h"
 
 #include <cstdint>
