@@ -1,11 +1,11 @@
 #include "editor/model_picker.h"
 
 #include "editor/control_table.h"
-#include "host/db_library.h"
-#include "host/help_request.h"
 #include "editor/modal_loop.h"
 #include "editor/par_mos.h"
 #include "editor/physical_parameters.h"
+#include "host/db_library.h"
+#include "host/help_request.h"
 #include "host/plugin_state.h"
 #include "host/strings.h"
 
@@ -70,7 +70,7 @@ void exportIntoRecord() {
 
 TFenPMosU3::TFenPMosU3(HWND owner) : owner_(owner) {}
 
-bool TFenPMosU3::open() {
+bool TFenPMosU3::create() {
     if (!created_) {
         created_ = createWindow(kPickerClass, WS_EX_CONTROLPARENT, kStyle, L"MOS",
                                 centredOnScreen(kWidth, kHeight), owner_);
@@ -80,6 +80,13 @@ bool TFenPMosU3::open() {
         grid_.create(handle(), DBGrid2, 32, 8, 153, 289);
         createControls(handle(), kButtons);
     }
+    return created_;
+}
+
+bool TFenPMosU3::open() {
+    if (!create()) {
+        return false;
+    }
     closed_ = false;
     FormShow();
     ShowWindow(handle(), SW_SHOW);
@@ -87,11 +94,12 @@ bool TFenPMosU3::open() {
 }
 
 void TFenPMosU3::ShowModal() {
-    if (!open()) {
+    if (!create()) {
         close();
         return;
     }
-    SetFocus(grid_.handle());
+    closed_ = false;
+    FormShow();
     runModal(handle(), closed_);
 }
 

@@ -16,6 +16,9 @@ class TFenPMosU3 : public PluginWindow {
 
     explicit TFenPMosU3(HWND owner);
 
+    // Creates the window and its controls, hidden; false when it cannot.
+    bool create();
+
     // Shows the window (FormShow runs first) and returns once it has closed.
     void ShowModal();
 

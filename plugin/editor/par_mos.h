@@ -14,21 +14,21 @@ struct EditorParameter {
 };
 
 struct EditorValueSet {
-    EditorParameter d;   // oxide thickness (record field 4)
-    EditorParameter L;   // channel length (5)
-    EditorParameter l;   // channel width (3)
-    EditorParameter Eox; // oxide permittivity (17); Cox = Eox / d
-    EditorParameter Ni;  // intrinsic concentration (22)
-    EditorParameter Wi;  // semiconductor work-function term (2)
-    EditorParameter Wm;  // gate work function (19)
-    EditorParameter Na;  // substrate doping (1)
-    EditorParameter Nox; // oxide charge density (21)
-    EditorParameter Xs;  // electron affinity (20)
-    long double EpsR = 0;          // relative permittivity (6), no editor control
-    std::int32_t TypeCanal = 0;    // 1 = N channel, anything else P channel (0)
-    long double Ut = 0;            // result: bulk potential
-    long double Vt0 = 0;           // result: zero-bias threshold, before any sign change
-    long double Go = 0;            // result: current factor
+    EditorParameter d;          // oxide thickness (record field 4)
+    EditorParameter L;          // channel length (5)
+    EditorParameter l;          // channel width (3)
+    EditorParameter Eox;        // oxide permittivity (17); Cox = Eox / d
+    EditorParameter Ni;         // intrinsic concentration (22)
+    EditorParameter Wi;         // semiconductor work-function term (2)
+    EditorParameter Wm;         // gate work function (19)
+    EditorParameter Na;         // substrate doping (1)
+    EditorParameter Nox;        // oxide charge density (21)
+    EditorParameter Xs;         // electron affinity (20)
+    long double EpsR = 0;       // relative permittivity (6), no editor control
+    std::int32_t TypeCanal = 0; // 1 = N channel, anything else P channel (0)
+    long double Ut = 0;         // result: bulk potential
+    long double Vt0 = 0;        // result: zero-bias threshold, before any sign change
+    long double Go = 0;         // result: current factor
 };
 
 EditorValueSet& ParMos();

@@ -2,10 +2,10 @@
 
 #include "editor/control_table.h"
 #include "editor/file_dialog.h"
-#include "host/help_request.h"
 #include "editor/modal_loop.h"
 #include "editor/model_picker.h"
 #include "editor/par_mos.h"
+#include "host/help_request.h"
 #include "host/strings.h"
 #include "tracer/tracer_window.h"
 
@@ -115,7 +115,7 @@ TFenPMosU2::TFenPMosU2(HWND owner)
     }
 }
 
-bool TFenPMosU2::open() {
+bool TFenPMosU2::create() {
     if (!created_) {
         RECT bounds = windowBoundsForClient(kLeft, kTop, kClientWidth, kClientHeight, kStyle,
                                             WS_EX_CONTROLPARENT);
@@ -129,22 +129,34 @@ bool TFenPMosU2::open() {
             EnableWindow(item(id), FALSE);
         }
     }
+    return created_;
+}
+
+bool TFenPMosU2::prepare() {
+    if (!create()) {
+        closed_ = true;
+        return false;
+    }
     closed_ = false;
     if (!activated_) {
         activated_ = true;
         FormActivate();
+    }
+    return true;
+}
+
+bool TFenPMosU2::open() {
+    if (!prepare()) {
+        return false;
     }
     ShowWindow(handle(), SW_SHOW);
     return true;
 }
 
 void TFenPMosU2::ShowModal() {
-    if (!open()) {
-        closed_ = true;
-        return;
+    if (prepare()) {
+        runModal(handle(), closed_);
     }
-    SetFocus(item(Id::FirstSlider));
-    runModal(handle(), closed_);
 }
 
 // ---- Events ----------------------------------------------------------------

@@ -48,6 +48,9 @@ class TFenPMosU2 : public PluginWindow {
     // FormCreate: the ten base values of ParMos become 0.
     explicit TFenPMosU2(HWND owner);
 
+    // Creates the window and its controls, hidden; false when it cannot.
+    bool create();
+
     // Shows the window (FormActivate runs as it opens) and returns once it
     // has closed.
     void ShowModal();
@@ -61,6 +64,7 @@ class TFenPMosU2 : public PluginWindow {
     LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
   private:
+    bool prepare(); // created, not closed, activated once
     void FormActivate();
     void DTckBChange(HWND slider);
     void ImportClick();

@@ -69,7 +69,31 @@ bool PluginWindow::createWindow(const WindowClass& cls, DWORD exStyle, DWORD sty
 }
 
 LRESULT PluginWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ACTIVATE && onActivate(wp)) {
+        return 0;
+    }
     return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+bool PluginWindow::onActivate(WPARAM wp) {
+    if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd_, focus)) {
+            focus_ = focus;
+        }
+        return false;
+    }
+    if (HIWORD(wp) != 0) {
+        return false; // minimised
+    }
+    if (focus_ == nullptr || !IsWindow(focus_) || !IsChild(hwnd_, focus_)) {
+        focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    }
+    if (focus_ == nullptr) {
+        return false;
+    }
+    SetFocus(focus_);
+    return true;
 }
 
 LRESULT CALLBACK PluginWindow::procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -27,12 +27,17 @@ class PluginWindow {
     // False when the window could not be created.
     bool createWindow(const WindowClass& cls, DWORD exStyle, DWORD style, const wchar_t* title,
                       RECT bounds, HWND parent, int id = 0);
-    // Everything not answered here goes to DefWindowProc.
+    // Everything not answered here goes to DefWindowProc. A top-level
+    // window keeps the keyboard focus of its controls as a dialog does: the
+    // control that had it gets it back when the window is activated again
+    // (at first, the first tab stop).
     virtual LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
 
   private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    bool onActivate(WPARAM wp);
     HWND hwnd_ = nullptr;
+    HWND focus_ = nullptr;
 };
 
 // The window rectangle, in screen coordinates, of a window with that client

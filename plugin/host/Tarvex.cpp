@@ -15,10 +15,10 @@
 #include "host/plugin_lock.h"
 #include "host/plugin_state.h"
 #include "host/registration.h"
+#include "host/tool_menu_object.h"
 #include "host_array.h"
 #include "host_records.h"
 #include "text_buffer.h"
-#include "host/tool_menu_object.h"
 
 #include <windows.h>
 
@@ -248,12 +248,13 @@ __stdcall std::uint8_t InitParCompo(HWND, std::uint32_t i, std::uint16_t* j, PTA
     });
 }
 
-// The 29 arguments as one record in place: the solver calls this for every
-// element at every iteration, and copying them out costs more than reading.
+// The 29 arguments as one record, read where the caller left them: the
+// solver calls this for every element at every iteration, and copying them
+// out costs more than reading.
 __stdcall std::uint8_t CalCompo(CalCompoArguments arguments) {
     // Changing the exception masks costs more than the evaluation, so most
-    // calls run under the caller's control word; the others under a lighter
-    // guard.
+    // calls take the fast path under the caller's control word; the others
+    // go the guarded way, under a lighter guard.
     if (device::CalCompoUnguarded(arguments, callerControlWord())) {
         return 0;
     }

@@ -1,9 +1,9 @@
 #include "host/help_request.h"
 
-#include "host_array.h"
 #include "host/host_channel.h"
 #include "host/plugin_state.h"
 #include "host/registration.h"
+#include "host_array.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "host/tool_menu_object.h"
 
+#include "editor/parameter_editor.h"
 #include "host/export_guard.h"
 #include "host/host_channel.h"
-#include "editor/parameter_editor.h"
 #include "host/plugin_state.h"
 #include "host/unload_hooks.h"
 
@@ -122,7 +122,7 @@ void runToolMenuAction(HWND owner, TabDllRef libraries, PTPaRef settings) {
     }
     {
         TFenPMosU2 editor(owner);
-        if (!editor.open()) {
+        if (!editor.create()) {
             reportError(L"TFenPMosU2: window not created", kErrorNoWindow);
         } else {
             editor.ShowModal();

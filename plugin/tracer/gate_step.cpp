@@ -75,10 +75,34 @@ wchar_t separatorIn(const std::wstring& text) {
     return text.size() > 1 && isSeparator(text[1]) ? text[1] : systemDecimalSeparator();
 }
 
+// The text laid into the mask's nine positions: literals in place,
+// characters that fit no position left out.
+std::wstring layIntoMask(const std::wstring& text, wchar_t separator) {
+    std::wstring masked = blankMask(separator);
+    std::size_t next = 0;
+    for (int p = 0; p < kGateStepPositions && next < text.size(); ++p) {
+        wchar_t c = text[next];
+        if (isLiteral(p)) {
+            if ((kMask[p] == Slot::Separator && isSeparator(c)) ||
+                (kMask[p] == Slot::Exponent && (c == L'e' || c == L'E'))) {
+                ++next;
+            }
+            continue;
+        }
+        while (next < text.size() && !fits(p, text[next]) && text[next] != L' ') {
+            ++next;
+        }
+        if (next < text.size()) {
+            masked[p] = text[next++];
+        }
+    }
+    return masked;
+}
+
 // The field's text as a full mask (a text set from outside may not be one).
 std::wstring current(HWND edit) {
     std::wstring text = textOf(edit);
-    return maskedGateStep(text, separatorIn(text));
+    return layIntoMask(text, separatorIn(text));
 }
 
 void blankRange(std::wstring& text, int from, int to) {
@@ -95,8 +119,9 @@ void typeCharacter(HWND edit, wchar_t c) {
     blankRange(text, s.start, s.end);
     int p = s.start;
     if (isSeparator(c) || c == L'e' || c == L'E') {
-        // Typing a literal moves past it.
-        while (p < kGateStepPositions && !isLiteral(p)) {
+        // Typing a literal moves past the next literal of its kind.
+        Slot wanted = isSeparator(c) ? Slot::Separator : Slot::Exponent;
+        while (p < kGateStepPositions && kMask[p] != wanted) {
             ++p;
         }
         if (p < kGateStepPositions) {
@@ -224,25 +249,16 @@ std::wstring formatGateStep(long double value, wchar_t separator) {
 }
 
 std::wstring maskedGateStep(const std::wstring& text, wchar_t separator) {
-    std::wstring masked = blankMask(separator);
-    std::size_t next = 0;
-    for (int p = 0; p < kGateStepPositions && next < text.size(); ++p) {
-        if (isLiteral(p)) {
-            // The text's own literal (either separator, or "e") is used up.
-            wchar_t c = text[next];
-            if ((kMask[p] == Slot::Separator && isSeparator(c)) ||
-                (kMask[p] == Slot::Exponent && (c == L'e' || c == L'E'))) {
-                ++next;
-            }
-            continue;
-        }
-        wchar_t c = text[next];
-        if (fits(p, c) || c == L' ') {
-            masked[p] = c;
-            ++next;
-        }
+    if (text.empty()) {
+        return blankMask(separator);
     }
-    return masked;
+    // A text of other positions (a negative step, a three-digit exponent)
+    // is kept as it stands, separator apart: a mask would change its value.
+    std::wstring shown = text;
+    for (wchar_t& c : shown) {
+        c = isSeparator(c) ? separator : c;
+    }
+    return shown;
 }
 
 std::optional<long double> readGateStep(const std::wstring& text) {

@@ -18,8 +18,9 @@ constexpr int kGateStepPositions = 9;
 // exponent of at least one digit) with `separator`.
 std::wstring formatGateStep(long double value, wchar_t separator);
 
-// The text laid into the mask's positions: literals in place, characters
-// that do not fit a position left out, empty positions blank.
+// The text as the field shows it: with `separator`, and the blank mask for
+// an empty text. A text that does not fit the mask's positions is shown as
+// it stands, so that its value is kept.
 std::wstring maskedGateStep(const std::wstring& text, wchar_t separator);
 
 // The value of a field text; nothing when it is no finite number.

@@ -13,6 +13,7 @@
 #include "tracer/topology.h"
 #include "tracer/tracer_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -482,9 +483,10 @@ void TCalMesure::TracePoint(bool firstOfCurve) {
     PlotImage& plot = window_.plot();
     plot.moveTo(j5, j3);
     plot.lineTo(i5, i3, kCurveColour);
+    RECT segment{std::min(j5, i5), std::min(j3, i3), std::max(j5, i5) + 1, std::max(j3, i3) + 1};
     j5 = i5;
     j3 = i3;
-    window_.plotChanged();
+    window_.plotChanged(segment);
 }
 
 void TCalMesure::TraceLimiteP() {
@@ -508,7 +510,7 @@ void TCalMesure::TraceLimiteP() {
             }
         }
     }
-    window_.plotChanged();
+    window_.plotChanged(RECT{0, 0, kPlotWidth, kPlotHeight});
 }
 
 } // namespace tarvex::tracer

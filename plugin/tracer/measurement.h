@@ -25,8 +25,8 @@ class PlotImage;
 class MeasurementWindow {
   public:
     virtual PlotImage& plot() = 0;
-    // The plot's image changed: show it.
-    virtual void plotChanged() = 0;
+    // The plot's image changed within `area`: show it.
+    virtual void plotChanged(const RECT& area) = 0;
     // The end notification's part on the window: Afficher up without a
     // click, the normal cursor back.
     virtual void measurementEnded() = 0;

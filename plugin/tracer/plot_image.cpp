@@ -64,10 +64,11 @@ void PlotImage::lineTo(int x, int y, COLORREF colour) {
     LineTo(dc_.get(), x, y);
 }
 
-void PlotImage::paint(HDC target, int x, int y) const {
+void PlotImage::paint(HDC target, const RECT& area) const {
     if (bits_ != nullptr) {
         GdiFlush();
-        BitBlt(target, x, y, kPlotWidth, kPlotHeight, dc_.get(), 0, 0, SRCCOPY);
+        BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               dc_.get(), area.left, area.top, SRCCOPY);
     }
 }
 

@@ -24,7 +24,8 @@ class PlotImage {
     void moveTo(int x, int y);
     void lineTo(int x, int y, COLORREF colour);
 
-    void paint(HDC target, int x, int y) const;
+    // The part `area` of the image, to the same place of `target`.
+    void paint(HDC target, const RECT& area) const;
     // 0x00RRGGBB of a pixel, or 0xFFFFFFFF outside.
     std::uint32_t pixel(int x, int y) const;
     const std::uint32_t* pixels() const { return bits_; }

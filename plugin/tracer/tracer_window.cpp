@@ -34,6 +34,7 @@ namespace tracer {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TarvexTFenTestMos";
+constexpr RECT kWholePlot{0, 0, kPlotWidth, kPlotHeight};
 constexpr wchar_t kPlotClass[] = L"TarvexHautTra";
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
@@ -96,11 +97,11 @@ class TFenTestMos final : public MeasurementWindow {
     static HWND create(HWND owner);
 
     PlotImage& plot() override { return plot_; }
-    void plotChanged() override { InvalidateRect(control(HautTra), nullptr, FALSE); }
+    void plotChanged(const RECT& area) override;
     void measurementEnded() override;
 
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    void paintPlot(HDC dc) const { plot_.paint(dc, 0, 0); }
+    void paintPlot(HDC dc, const RECT& area) const { plot_.paint(dc, area); }
     void HautTraMouseMove(int x, int y);
 
   private:
@@ -130,7 +131,15 @@ class TFenTestMos final : public MeasurementWindow {
     bool busyCursor_ = false;
     bool activated_ = false;
     bool appSwitch_ = false;
+    // The part of the plot drawn since it was last shown; shown at most
+    // kRefreshMs apart while a trace draws point after point.
+    RECT dirty_{0, 0, 0, 0};
+    bool refreshPending_ = false;
+    void showDirty();
 };
+
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMs = 40;
 
 TFenTestMos* fromWindow(HWND hwnd) {
     return reinterpret_cast<TFenTestMos*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -167,14 +176,14 @@ LRESULT CALLBACK plotProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         if (window != nullptr) {
-            window->paintPlot(dc);
+            window->paintPlot(dc, ps.rcPaint);
         }
         EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_PRINTCLIENT:
         if (window != nullptr) {
-            window->paintPlot(reinterpret_cast<HDC>(wp));
+            window->paintPlot(reinterpret_cast<HDC>(wp), kWholePlot);
         }
         return 0;
     case WM_ERASEBKGND:
@@ -276,7 +285,29 @@ void TFenTestMos::setAfficher(bool down) {
     InvalidateRect(control(Afficher), nullptr, FALSE);
 }
 
+void TFenTestMos::plotChanged(const RECT& area) {
+    UnionRect(&dirty_, &dirty_, &area);
+    if (!refreshPending_) {
+        refreshPending_ = SetTimer(hwnd_, kRefreshTimer, kRefreshMs, nullptr) != 0;
+        if (!refreshPending_) {
+            showDirty();
+        }
+    }
+}
+
+void TFenTestMos::showDirty() {
+    if (refreshPending_) {
+        KillTimer(hwnd_, kRefreshTimer);
+        refreshPending_ = false;
+    }
+    if (!IsRectEmpty(&dirty_)) {
+        InvalidateRect(control(HautTra), &dirty_, FALSE);
+        dirty_ = RECT{0, 0, 0, 0};
+    }
+}
+
 void TFenTestMos::measurementEnded() {
+    showDirty();
     setAfficher(false);
     busyCursor_ = false;
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
@@ -329,6 +360,12 @@ LRESULT TFenTestMos::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_HELP:
         FormHelp();
         return TRUE;
+    case WM_TIMER:
+        if (wp == kRefreshTimer) {
+            showDirty();
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         if (FormCloseQuery()) {
             DestroyWindow(hwnd);
@@ -387,7 +424,7 @@ void TFenTestMos::FormActivate() {
         return; // an activation never disturbs a running trace
     }
     plot_.showBackground();
-    plotChanged();
+    plotChanged(kWholePlot);
     const EditorValueSet& m = ParMos();
     SetWindowTextW(hwnd_,
                    (LoadLangStr(text::MosPrefix) + L" " + editorCompanions().NomCompo).c_str());
@@ -462,7 +499,7 @@ std::optional<TraceInputs> TFenTestMos::readInputs() {
         return std::nullopt;
     }
     plot_.showBackground();
-    plotChanged();
+    plotChanged(kWholePlot);
     TraceInputs in;
     std::wstring step = windowText(control(IncVg));
     std::optional<long double> incVg = readGateStep(step);

@@ -4,8 +4,8 @@
 // the plugin's own expansion, then disturbed), solver vectors, tables.
 #pragma once
 
-#include "support/guarded_memory.h"
 #include "hostile_values.h"
+#include "support/guarded_memory.h"
 
 #include <memory>
 #include <vector>

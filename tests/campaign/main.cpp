@@ -106,8 +106,8 @@ int workerMain(const Options& o, const std::wstring& mappingName) {
     return 0;
 }
 
-// A worker for calls [from, end) of `mode`; the supervisor's own options
-// otherwise.
+// A worker process for `count` calls of `mode` from call `from`, with the
+// supervisor's seed.
 PROCESS_INFORMATION startWorker(const Options& o, int mode, std::int32_t from, std::int32_t count,
                                 const std::wstring& mappingName) {
     wchar_t self[MAX_PATH];

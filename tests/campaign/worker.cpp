@@ -105,14 +105,6 @@ Worker::Worker(Shared& s, const Options& o, std::FILE* l) : shared(s), options(o
     silentWindow = createSilentWindow();
 }
 
-void Worker::registerSoundly() {
-    testing_support::LibraryTable table(
-        {{L"tarvex.dll", modules.plugin.handle(), testing_support::kTarvexKind},
-         {L"zerbin.dll", modules.zerbin.handle(), 0x0C0C0C0C},
-         {L"kolvar.dll", modules.kolvar.handle(), 0x0B0B0B0B}});
-    modules.plugin.get<PElectroFn>("PElectro")(host.handle(), host.handle(), 9, table.ref(), 0);
-}
-
 std::uint32_t Worker::shortDatabase(Rng& rng) {
     Library& fake = modules.shortRecords;
     fake.get<void (*)()>("FakeDb_Reset")();
@@ -166,6 +158,14 @@ void Worker::registerForCall(Rng& rng) {
          {L"Zerbin.dll", math, 0x0C0C0C0C},
          {L"kolvar.dll", db, 0x0B0B0B0B}});
     modules.plugin.get<PElectroFn>("PElectro")(window, window, 9, table.ref(), 0);
+}
+
+void Worker::registerSoundly() {
+    testing_support::LibraryTable table(
+        {{L"tarvex.dll", modules.plugin.handle(), testing_support::kTarvexKind},
+         {L"zerbin.dll", modules.zerbin.handle(), 0x0C0C0C0C},
+         {L"kolvar.dll", modules.kolvar.handle(), 0x0B0B0B0B}});
+    modules.plugin.get<PElectroFn>("PElectro")(host.handle(), host.handle(), 9, table.ref(), 0);
 }
 
 void Worker::callOne(Call& call) {

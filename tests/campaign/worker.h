@@ -74,6 +74,7 @@ class Worker {
     // PElectro with the table a host keeps, or one whose libraries lack
     // operations, or a host window that gives no buffer (not counted).
     void registerForCall(Rng& rng);
+    // PElectro with the table a host keeps and `host` as the host window.
     void registerSoundly();
     // The short-records database set up for one call; its handle.
     std::uint32_t shortDatabase(Rng& rng);

@@ -121,10 +121,13 @@ TEST_F(Editor, OpensWithEverythingZeroAndRed) {
             HWND editor = script.waitForWindow(L"TFenPMosU2");
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(GuiScript::text(editor), L"P channel MOSFET Enhancement");
-            RECT client;
+            RECT client, frame;
             GetClientRect(editor, &client);
             EXPECT_EQ(client.right, 520);
             EXPECT_EQ(client.bottom, 360);
+            GetWindowRect(editor, &frame);
+            EXPECT_EQ(frame.left, 198);
+            EXPECT_EQ(frame.top, 107);
             for (int row = 0; row < 10; ++row) {
                 EXPECT_EQ(value(editor, row), L"0.00e+00") << "row " << row;
                 EXPECT_EQ(sliderPosition(editor, row), 50);
@@ -336,6 +339,67 @@ TEST_F(Editor, CancelledChoicesChangeNothing) {
                        EXPECT_EQ(GuiScript::itemText(editor, ed::Composant), L"Component");
                        EXPECT_EQ(value(editor, ed::RowNa), L"0.00e+00");
                        GuiScript::click(editor, ed::Quitter);
+                   });
+}
+
+TEST_F(Editor, ASliderOffCentreScalesItsParameterAfterAnImport) {
+    GuiScript::run([&] { doClick(); },
+                   [&](GuiScript& script) {
+                       HWND editor = script.waitForWindow(L"TFenPMosU2");
+                       ASSERT_NE(editor, nullptr);
+                       HWND naSlider = GetDlgItem(editor, ed::FirstSlider + ed::RowNa);
+                       for (int k = 0; k < 3; ++k) {
+                           GuiScript::press(naSlider, VK_NEXT); // 80, on a base of 0
+                       }
+                       ASSERT_TRUE(importModel(script, editor, 0));
+                       EXPECT_EQ(sliderPosition(editor, ed::RowNa), 80)
+                           << "an import moves no slider";
+                       EXPECT_EQ(value(editor, ed::RowNa), L"1.00e+23");
+                       // Any slider's change recomputes all ten: Na at 80 / 50 of its new base.
+                       GuiScript::press(GetDlgItem(editor, ed::FirstSlider + ed::RowD), VK_NEXT);
+                       EXPECT_EQ(value(editor, ed::RowNa), L"1.60e+23");
+                       EXPECT_EQ(value(editor, ed::RowD), L"2.40e-08");
+                       GuiScript::click(editor, ed::Quitter);
+                   });
+}
+
+TEST_F(Editor, KeyboardReachesTheControlsInTheirOrder) {
+    GuiScript::run([&] { doClick(); },
+                   [&](GuiScript& script) {
+                       HWND editor = script.waitForWindow(L"TFenPMosU2");
+                       ASSERT_NE(editor, nullptr);
+                       ASSERT_TRUE(script.waitFor([&] { return script.focus() != nullptr; }));
+                       EXPECT_EQ(script.focus(), GetDlgItem(editor, ed::FirstSlider))
+                           << "DTckB first";
+                       // Tab through the ten sliders to the buttons that work before an import.
+                       std::vector<int> order;
+                       for (int k = 0; k < 12; ++k) {
+                           HWND before = script.focus();
+                           script.type(VK_TAB);
+                           script.waitFor([&] { return script.focus() != before; });
+                           order.push_back(GetDlgCtrlID(script.focus()));
+                       }
+                       std::vector<int> expected;
+                       for (int row = 1; row < 10; ++row) {
+                           expected.push_back(ed::FirstSlider + row);
+                       }
+                       expected.insert(expected.end(), {ed::Import, ed::Quitter, ed::FirstSlider});
+                       EXPECT_EQ(order, expected);
+                       // A slider takes the arrow keys.
+                       script.type(VK_RIGHT);
+                       script.waitFor([&] { return sliderPosition(editor, 0) != 50; });
+                       EXPECT_EQ(sliderPosition(editor, 0), 51);
+                       // Alt+I is Import: the file dialog opens; Escape leaves it.
+                       script.typeAlt(L'i');
+                       HWND dialog = script.waitForWindow(L"#32770");
+                       ASSERT_NE(dialog, nullptr);
+                       GuiScript::cancelFileDialog(dialog);
+                       ASSERT_TRUE(script.waitUntilClosed(dialog));
+                       // Alt+Q is Quitter.
+                       ASSERT_TRUE(script.waitFor([&] { return script.focus() != nullptr; }));
+                       script.typeAlt(L'q');
+                       script.waitFor([&] { return script.modalEnded(); });
+                       EXPECT_TRUE(script.modalEnded());
                    });
 }
 

@@ -58,6 +58,25 @@ bool GuiScript::modalEnded() const {
     return *ended_;
 }
 
+HWND GuiScript::focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(uiThread_, &info) ? info.hwndFocus : nullptr;
+}
+
+void GuiScript::type(UINT virtualKey) const {
+    HWND target = focus();
+    PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
+    PostMessageW(target, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+void GuiScript::typeAlt(wchar_t letter) const {
+    constexpr LPARAM kAltDown = 1 << 29;
+    HWND target = focus();
+    PostMessageW(target, WM_SYSKEYDOWN, VK_MENU, kAltDown | 1);
+    PostMessageW(target, WM_SYSCHAR, letter, kAltDown | 1);
+}
+
 bool GuiScript::waitFor(const std::function<bool()>& condition) {
     auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (!condition()) {

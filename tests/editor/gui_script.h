@@ -28,9 +28,16 @@ class GuiScript {
     // Waits until the window is hidden or gone.
     bool waitUntilClosed(HWND window);
     // Waits until the condition holds.
-    bool waitFor(const std::function<bool()>& condition);
+    static bool waitFor(const std::function<bool()>& condition);
     // Whether the modal display has ended.
     bool modalEnded() const;
+    // The control with the keyboard focus on the user-interface thread.
+    HWND focus() const;
+    // A key as the user types it, to the control with the focus: posted, so
+    // that the modal loop sees it (Tab, mnemonics, F1).
+    void type(UINT virtualKey) const;
+    // Alt with a letter: a mnemonic.
+    void typeAlt(wchar_t letter) const;
 
     // A click on a child button, handled before this returns.
     static void click(HWND parent, int id);

@@ -3,14 +3,14 @@
 // variants lacking one operation each): the listing, the selection, import
 // and export through Valider, Quitter, the failure texts of a missing
 // operation, and the help request.
-#include "support/fake_db_client.h"
-#include "fpu_guard.h"
-#include "host/help_request.h"
-#include "support/host_window.h"
 #include "editor/model_picker.h"
 #include "editor/par_mos.h"
-#include "support/plugin_fixture.h"
+#include "fpu_guard.h"
+#include "host/help_request.h"
 #include "host/plugin_state.h"
+#include "support/fake_db_client.h"
+#include "support/host_window.h"
+#include "support/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 

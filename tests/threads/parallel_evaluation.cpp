@@ -1,9 +1,11 @@
 // CalCompo from four threads at once on the transistors of the bundled
 // database, each thread at temperatures of its own (two of them in a
 // Pascal-family host's floating-point state), while the host's thread runs
-// the locked exports: every result must have the same bits as the same
-// evaluation made alone on one thread. The evaluation keeps temperature
-// state shared by all threads without a lock; this is where that would show.
+// the locked exports: every result (operations 1, 2 and 5: currents,
+// voltages, self-heated temperatures, destruction messages) must have the
+// same bits as the same evaluation made alone on one thread. The evaluation
+// keeps temperature state shared by all threads without a lock; this is
+// where that would show.
 //
 //   parallel_evaluation [--evaluations N] [--seed S]
 //
@@ -75,11 +77,40 @@ struct Point {
 // What one evaluation gives back, bit for bit.
 struct Result {
     std::uint8_t failed;
-    Extended iq, ai, vi;
+    std::int16_t ok;
+    Extended iq, ai, vi, temperature;
+    std::wstring messages; // the destruction messages of operation 5
     bool operator==(const Result& o) const {
-        return failed == o.failed && sameBits(iq, o.iq) && sameBits(ai, o.ai) && sameBits(vi, o.vi);
+        return failed == o.failed && ok == o.ok && sameBits(iq, o.iq) && sameBits(ai, o.ai) &&
+               sameBits(vi, o.vi) && sameBits(temperature, o.temperature) && messages == o.messages;
     }
 };
+
+// What differs between two results, for the report.
+std::string difference(const Result& got, const Result& want) {
+    std::string what;
+    auto value = [](const Extended& e) { return std::to_string(static_cast<double>(e.load())); };
+    auto field = [&](const char* name, const Extended& g, const Extended& w) {
+        if (!sameBits(g, w)) {
+            what += std::string(" ") + name + " " + value(g) + " (alone " + value(w) + ")";
+        }
+    };
+    if (got.failed != want.failed) {
+        what += " result " + std::to_string(got.failed) + " (alone " + std::to_string(want.failed) +
+                ")";
+    }
+    if (got.ok != want.ok) {
+        what += " Ok " + std::to_string(got.ok) + " (alone " + std::to_string(want.ok) + ")";
+    }
+    field("iq", got.iq, want.iq);
+    field("Ai", got.ai, want.ai);
+    field("Vi", got.vi, want.vi);
+    field("temperature", got.temperature, want.temperature);
+    if (got.messages != want.messages) {
+        what += " messages differ";
+    }
+    return what;
+}
 
 // The circuit the threads share: every bundled model created and expanded
 // through the exports, as a host does before a simulation.
@@ -132,7 +163,9 @@ std::vector<Point> pointsOf(int t, const Circuit& c, unsigned long long seed) {
     for (Point& p : points) {
         p.component = static_cast<int>(rng.below(static_cast<unsigned>(c.transistors)));
         p.element = p.component * kElementsPerTransistor + kOwnElements[rng.below(4)];
-        p.op = rng.below(2) == 0 ? 1 : 2;
+        // Operation 5 commits: destruction checks and self-heating.
+        static const std::uint16_t ops[] = {1, 2, 5};
+        p.op = ops[rng.below(3)];
         for (int e = 0; e < kElementsPerTransistor; ++e) {
             p.vm[e] = rng.in(-2, 12);
             p.par[e] = rng.in(-2, 12);
@@ -164,22 +197,30 @@ class ThreadState {
             par_[first + e].store(p.par[e]);
         }
         par2_[p.component].store(p.celsius);
+        // What an operation leaves unwritten must not carry over from the last.
+        ai_[p.element] = vi_[p.element] = Extended::of(-7);
         Extended iq = Extended::of(-1);
         std::int16_t ok = -1;
+        messages_[0] = L'\0';
         Result r{};
         r.failed =
             calCompo(p.op, c.components->ref(), c.elements->ref(), 9, nullptr, p.element, ai_.ref(),
                      vi_.ref(), &iq, vm_.ref(), p.element, par_.ref(), par2_.ref(), 0, 25,
-                     p.timeStep, 0, nullptr, 0, nullptr, &ok, nullptr, 0);
+                     p.timeStep, 0, messages_, kMessageChars, nullptr, &ok, nullptr, 0);
+        r.ok = ok;
         r.iq = iq;
         r.ai = ai_[p.element];
         r.vi = vi_[p.element];
+        r.temperature = par2_[p.component];
+        r.messages = messages_;
         return r;
     }
 
   private:
+    static constexpr int kMessageChars = 400;
     int n_;
     GuardedHostArray<Extended> ai_, vi_, vm_, par_, par2_;
+    wchar_t messages_[kMessageChars + 1] = {};
 };
 
 void setHostState(bool host) {
@@ -292,6 +333,14 @@ int main(int argc, char** argv) {
         hostExpected.push_back(hostCalls.call(j));
     }
 
+    int withMessages = 0;
+    for (const auto& results : expected) {
+        for (const Result& r : results) {
+            withMessages += r.messages.empty() ? 0 : 1;
+        }
+    }
+    std::printf("%d evaluation points, %d of them with destruction messages\n",
+                kThreads * kPointsPerThread, withMessages);
     std::printf("CalCompo on %d transistors from %d threads (seed %llu, %lld evaluations), "
                 "locked exports on the host's thread\n",
                 models, kThreads, o.seed, o.evaluations);
@@ -312,11 +361,11 @@ int main(int argc, char** argv) {
             const std::size_t stride = 1 + 2 * static_cast<std::size_t>(t);
             for (long long n = 0; n < perThread; ++n) {
                 k = (k + stride) % mine.size();
-                if (!(state.evaluate(calCompo, circuit, mine[k]) == want[k])) {
-                    if (mismatches.fetch_add(1) < 10) {
-                        std::printf("thread %d: point %zu differs from its evaluation alone\n", t,
-                                    k);
-                    }
+                const Result got = state.evaluate(calCompo, circuit, mine[k]);
+                if (!(got == want[k]) && mismatches.fetch_add(1) < 10) {
+                    std::printf("thread %d, point %zu (operation %u):%s\n", t, k,
+                                static_cast<unsigned>(mine[k].op),
+                                difference(got, want[k]).c_str());
                 }
             }
             setHostState(false);

@@ -243,7 +243,18 @@ std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
 }
 
 bool Circuit::joinNodes(NetlistError& error) {
-    // Netlist nodes get indices; ground is index 0.
+    nameNetlistNodes();
+    indexElements();
+    DisjointSets joiner(netSlot(static_cast<std::int32_t>(nodeNames_.size())));
+    if (!joinTerminals(joiner, error) || !numberNodes(joiner, error)) {
+        return false;
+    }
+    linkRings();
+    return true;
+}
+
+// Netlist nodes get indices; ground is index 0.
+void Circuit::nameNetlistNodes() {
     nodeNames_ = {L"0"};
     netNode_[L"0"] = 0;
     netNode_[L"gnd"] = 0;
@@ -256,10 +267,16 @@ bool Circuit::joinNodes(NetlistError& error) {
             }
         }
     }
-    indexElements();
-    std::size_t terminals = 2 * static_cast<std::size_t>(lastElement_ + 1);
-    DisjointSets joiner(terminals + nodeNames_.size());
-    auto netSlot = [&](std::int32_t net) { return terminals + static_cast<std::size_t>(net); };
+}
+
+// The slot of netlist node `net` among the element terminals' (two per element).
+std::size_t Circuit::netSlot(std::int32_t net) const {
+    return 2 * static_cast<std::size_t>(lastElement_ + 1) + static_cast<std::size_t>(net);
+}
+
+// Each terminal joined to its pin's netlist node or to the terminal its
+// link names.
+bool Circuit::joinTerminals(DisjointSets& joiner, NetlistError& error) const {
     for (const PlacedDevice& p : placed_) {
         for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
             const RComposant& r = elements_[e];
@@ -285,6 +302,11 @@ bool Circuit::joinNodes(NetlistError& error) {
             }
         }
     }
+    return true;
+}
+
+// Circuit node numbers from the joined terminals, and every netlist node's.
+bool Circuit::numberNodes(DisjointSets& joiner, NetlistError& error) {
     // Circuit node numbers: ground 0, then in order of first appearance.
     std::map<std::size_t, int> number;
     number[joiner.find(netSlot(0))] = 0;
@@ -309,8 +331,13 @@ bool Circuit::joinNodes(NetlistError& error) {
             return false;
         }
     }
+    return true;
+}
+
+void Circuit::linkRings() {
     // The links of every node form one ring, so that the records are whole.
-    std::vector<std::vector<std::pair<std::int32_t, int>>> rings(number.size());
+    std::vector<std::vector<std::pair<std::int32_t, int>>> rings(
+        static_cast<std::size_t>(nodeCount_) + 1);
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
         for (int t = 0; t < 2; ++t) {
             rings[gest_[e].Sommet[t]].push_back({e, t});
@@ -326,7 +353,6 @@ bool Circuit::joinNodes(NetlistError& error) {
             link.terminal = static_cast<std::uint8_t>(nt);
         }
     }
-    return true;
 }
 
 std::wstring Circuit::nameOfNode(int node) const {
@@ -388,6 +414,16 @@ bool Circuit::checkSources(NetlistError& error) {
 }
 
 bool Circuit::numberBranches(NetlistError& error) {
+    if (!indexBranches(error) || !reachesGround(error) || !findEvaluators(error)) {
+        return false;
+    }
+    findMeasuredBranches();
+    return true;
+}
+
+// Every element whose terminals lie on two nodes is a branch, numbered in
+// its Indice.
+bool Circuit::indexBranches(NetlistError& error) {
     lastBranch_ = -1;
     branchElement_.clear();
     for (std::int32_t e = 0; e <= lastElement_; ++e) {
@@ -409,7 +445,11 @@ bool Circuit::numberBranches(NetlistError& error) {
         error = {0, L"the circuit has nothing to compute"};
         return false;
     }
-    // Every node must reach ground through branches.
+    return true;
+}
+
+// Every node must reach ground through branches.
+bool Circuit::reachesGround(NetlistError& error) const {
     std::vector<std::vector<int>> adjacent(static_cast<std::size_t>(nodeCount_) + 1);
     for (std::int32_t e : branchElement_) {
         adjacent[gest_[e].Sommet[0]].push_back(gest_[e].Sommet[1]);
@@ -443,7 +483,11 @@ bool Circuit::numberBranches(NetlistError& error) {
             return false;
         }
     }
-    // Each branch is evaluated by the library whose kind code its element has.
+    return true;
+}
+
+// Each branch is evaluated by the library whose kind code its element has.
+bool Circuit::findEvaluators(NetlistError& error) {
     evaluators_.resize(lastBranch_ + 1);
     auto table = HostArray<TabLibDll>::fromRef(session_.libraryTable());
     for (std::int32_t k = 0; k <= lastBranch_; ++k) {
@@ -461,6 +505,12 @@ bool Circuit::numberBranches(NetlistError& error) {
             return false;
         }
     }
+    return true;
+}
+
+// The branch whose current a device reports: a source's own, a
+// transistor's drain element's.
+void Circuit::findMeasuredBranches() {
     for (PlacedDevice& p : placed_) {
         if (p.device == nullptr) {
             continue;
@@ -472,7 +522,6 @@ bool Circuit::numberBranches(NetlistError& error) {
         }
         p.currentBranch = e >= 0 ? elements_[e].Indice : -1;
     }
-    return true;
 }
 
 void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {

@@ -4,6 +4,7 @@
 // calculation block for the math library's Newton.
 #pragma once
 
+#include "disjoint_sets.h"
 #include "export_signatures.h"
 #include "host_array.h"
 #include "host_records.h"
@@ -91,8 +92,17 @@ class Circuit {
     bool placeDevice(PlacedDevice& placed, NetlistError& error);
     bool expand(PlacedDevice& placed, NetlistError& error);
     bool joinNodes(NetlistError& error);
+    void nameNetlistNodes();
+    std::size_t netSlot(std::int32_t net) const;
+    bool joinTerminals(DisjointSets& joiner, NetlistError& error) const;
+    bool numberNodes(DisjointSets& joiner, NetlistError& error);
+    void linkRings();
     bool checkSources(NetlistError& error);
     bool numberBranches(NetlistError& error);
+    bool indexBranches(NetlistError& error);
+    bool reachesGround(NetlistError& error) const;
+    bool findEvaluators(NetlistError& error);
+    void findMeasuredBranches();
     std::wstring nameOfNode(int node) const;
     void fillBlock(double temperature, std::optional<double> tolerance);
     std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;

@@ -18,6 +18,7 @@ int infoText(Session& session, const Arguments& args);
 int printTexts(Session& session, const Arguments& args);
 int traceModel(Session& session, const Arguments& args);
 int monteCarlo(Session& session, const Arguments& args);
+int openEditor(Session& session, const Arguments& args);
 
 class Circuit;
 struct Netlist;

@@ -42,6 +42,8 @@ const Command kCommands[] = {
      &host::infoText},
     {L"print", L"print                the plugin's print-out, line by line with its values",
      &host::printTexts},
+    {L"editor", L"editor               the plugin's tool-menu entry: the parameter editor (display)",
+     &host::openEditor},
 };
 const wchar_t* kDefaultCommand = L"trace";
 

@@ -70,12 +70,6 @@ void fill(CachedValue* values, const CachedValue (&parts)[ValueCount]) {
     }
 }
 
-void fill(FreshValue* values, const long double (&x)[ValueCount]) {
-    for (int n = 0; n < ValueCount; ++n) {
-        values[n].v.store(x[n]);
-    }
-}
-
 // Caches the state unless another thread is writing the entry.
 void write(Entry& e, const double* p, const Extended& celsius, RelationFailure failure,
            const CachedValue (&parts)[ValueCount]) {
@@ -106,26 +100,16 @@ bool isInsideScreenBounds(const ThermalState& s) {
            bounded(s.c0);
 }
 
-bool hasNonzeroKeySlots(const double* p) {
-    bool nonzero = true;
-    for (int n : kNonzeroKeySlots) {
-        nonzero &= screens::isNonzero(p[n]);
-    }
-    return nonzero;
-}
-
 } // namespace
 
 const bool cpuHasSse2 = processorHasSse2();
 
-void computeAndCache(const double* p, const Extended& celsius, Fresh& fresh) {
+void computeAndCache(const double* p, const Extended& celsius, FreshView& fresh) {
     ThermalState s = computeThermalState(p, celsius.load());
-    long double x[ValueCount];
-    valuesOf(s, x);
-    fill(fresh.values, x);
-    fresh.failure = s.relations.failure;
+    valuesOf(s, fresh.values);
+    fresh.failed = s.relations.failure;
     CachedValue parts[ValueCount];
-    if (!isInsideScreenBounds(s) || !hasNonzeroKeySlots(p) || !splitsExactly(x, parts)) {
+    if (!isInsideScreenBounds(s) || !splitsExactly(fresh.values, parts)) {
         return; // computed afresh at every use
     }
     unsigned place = placeOf(p, celsius);

@@ -5,8 +5,6 @@
 #include "device/fast_path/temperature_cache.h"
 
 #include <cstddef>
-#include <iterator>
-#include <utility>
 
 namespace tarvex::device {
 
@@ -14,21 +12,20 @@ namespace {
 
 using namespace evaluation;
 
-// The zero checks of the guarded way by the bits of their slots (it reports
-// a slot that is 0 even where the result would not show it), but for the
-// slots a cached state tells are not 0 (cache::kNonzeroKeySlots). Folded at
-// compile time to the tests of the other slots.
-template <const auto& Checks> bool passesZeroChecksByBits(const double* p) {
-    return [p]<std::size_t... n>(std::index_sequence<n...>) {
-        return ((cache::isNonzeroKeySlot(Checks[n].slot) || screens::isNonzero(p[Checks[n].slot])) &
-                ...);
+// The zero checks of the guarded way, by the bits of their slots (it
+// reports a slot that is 0 even where the result would not show it).
+template <std::size_t Count>
+bool passesZeroChecksByBits(const double* p, const ZeroCheck (&checks)[Count]) {
+    bool nonzero = true;
+    for (const ZeroCheck& check : checks) {
+        nonzero &= screens::isNonzero(p[check.slot]);
     }
-    (std::make_index_sequence<std::size(Checks)>{});
+    return nonzero;
 }
 
 bool passesZeroChecksByBits(const Target& t) {
-    return t.drainCurrent ? passesZeroChecksByBits<kDrainCurrentChecks>(t.p)
-                          : passesZeroChecksByBits<kCapacitanceChecks>(t.p);
+    return t.drainCurrent ? passesZeroChecksByBits(t.p, kDrainCurrentChecks)
+                          : passesZeroChecksByBits(t.p, kCapacitanceChecks);
 }
 
 // The slots, voltages and time step this element's evaluation loads, by
@@ -70,8 +67,8 @@ bool evaluateUnguarded(const CalCompoArguments& c) {
     // under the guard. Every cached state is inside the screens' bounds.
     cache::Reading reading;
     cache::CachedView view;
-    if (!cache::beginRead(t.p, *t.temperature, reading, view) ||
-        view.failure() != RelationFailure::None) {
+    // (A state whose relations failed is never cached.)
+    if (!cache::beginRead(t.p, *t.temperature, reading, view)) {
         return false;
     }
     long double vt = thresholdOf(view, t);

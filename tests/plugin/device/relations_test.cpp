@@ -2,6 +2,7 @@
 // values worked out independently (reference_values.py), their failures,
 // and the cache, shared by all threads, giving exactly what a fresh computation gives.
 #include "device/element_links.h"
+#include "device/fast_path/cache_key.h"
 #include "device/fast_path/temperature_cache.h"
 #include "mos/device_relations.h"
 
@@ -133,7 +134,7 @@ TEST(ThermalCache, TheTemperatureByItsBits) {
 }
 
 // The two comparisons of a key (the SSE2 one where the processor has it,
-// word by word otherwise) on an entry that holds the block's state: each
+// word by word otherwise) on the key of an entry that holds the block's state: each
 // finds it, and each refuses it after a change of any single key bit.
 TEST(ThermalCache, BothKeyComparisonsSeeEveryBit) {
     namespace cache = tarvex::device::cache;
@@ -143,7 +144,7 @@ TEST(ThermalCache, BothKeyComparisonsSeeEveryBit) {
     cache::Reading reading;
     cache::CachedView view;
     ASSERT_TRUE(cache::beginRead(p.data(), celsius, reading, view));
-    const cache::Entry& entry = *reading.entry;
+    const cache::KeyWords& entry = reading.entry->key;
     ASSERT_TRUE(cache::holds(entry, p.data(), celsius));
     ASSERT_EQ(cache::holdsBySse2(entry, p.data(), celsius), cache::cpuHasSse2 ? true : false)
         << "an SSE2 processor is assumed by this comparison's test";
