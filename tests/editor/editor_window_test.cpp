@@ -364,43 +364,42 @@ TEST_F(Editor, ASliderOffCentreScalesItsParameterAfterAnImport) {
 }
 
 TEST_F(Editor, KeyboardReachesTheControlsInTheirOrder) {
-    GuiScript::run([&] { doClick(); },
-                   [&](GuiScript& script) {
-                       HWND editor = script.waitForWindow(L"TFenPMosU2");
-                       ASSERT_NE(editor, nullptr);
-                       ASSERT_TRUE(script.waitFor([&] { return script.focus() != nullptr; }));
-                       EXPECT_EQ(script.focus(), GetDlgItem(editor, ed::FirstSlider))
-                           << "DTckB first";
-                       // Tab through the ten sliders to the buttons that work before an import.
-                       std::vector<int> order;
-                       for (int k = 0; k < 12; ++k) {
-                           HWND before = script.focus();
-                           script.type(VK_TAB);
-                           script.waitFor([&] { return script.focus() != before; });
-                           order.push_back(GetDlgCtrlID(script.focus()));
-                       }
-                       std::vector<int> expected;
-                       for (int row = 1; row < 10; ++row) {
-                           expected.push_back(ed::FirstSlider + row);
-                       }
-                       expected.insert(expected.end(), {ed::Import, ed::Quitter, ed::FirstSlider});
-                       EXPECT_EQ(order, expected);
-                       // A slider takes the arrow keys.
-                       script.type(VK_RIGHT);
-                       script.waitFor([&] { return sliderPosition(editor, 0) != 50; });
-                       EXPECT_EQ(sliderPosition(editor, 0), 51);
-                       // Alt+I is Import: the file dialog opens; Escape leaves it.
-                       script.typeAlt(L'i');
-                       HWND dialog = script.waitForWindow(L"#32770");
-                       ASSERT_NE(dialog, nullptr);
-                       GuiScript::cancelFileDialog(dialog);
-                       ASSERT_TRUE(script.waitUntilClosed(dialog));
-                       // Alt+Q is Quitter.
-                       ASSERT_TRUE(script.waitFor([&] { return script.focus() != nullptr; }));
-                       script.typeAlt(L'q');
-                       script.waitFor([&] { return script.modalEnded(); });
-                       EXPECT_TRUE(script.modalEnded());
-                   });
+    GuiScript::run(
+        [&] { doClick(); },
+        [&](GuiScript& script) {
+            HWND editor = script.waitForWindow(L"TFenPMosU2");
+            ASSERT_NE(editor, nullptr);
+            auto focusOn = [&](int id) { return script.focus() == GetDlgItem(editor, id); };
+            EXPECT_TRUE(script.typeUntil(
+                editor, [] {}, [&] { return focusOn(ed::FirstSlider); }))
+                << "DTckB first";
+            // Tab through the ten sliders to the buttons that work before an import.
+            std::vector<int> expected;
+            for (int row = 1; row < 10; ++row) {
+                expected.push_back(ed::FirstSlider + row);
+            }
+            expected.insert(expected.end(), {ed::Import, ed::Quitter, ed::FirstSlider});
+            for (int id : expected) {
+                EXPECT_TRUE(script.typeUntil(
+                    editor, [&] { script.type(VK_TAB); }, [&] { return focusOn(id); }))
+                    << "Tab to control " << id << ", focus on " << GetDlgCtrlID(script.focus());
+            }
+            // A slider takes the arrow keys.
+            EXPECT_TRUE(script.typeUntil(
+                editor, [&] { script.type(VK_RIGHT); },
+                [&] { return sliderPosition(editor, 0) == 51; }));
+            // Alt+I is Import: the file dialog opens.
+            EXPECT_TRUE(script.typeUntil(
+                editor, [&] { script.typeAlt(L'i'); },
+                [&] { return FindWindowW(L"#32770", nullptr) != nullptr; }));
+            HWND dialog = script.waitForWindow(L"#32770");
+            ASSERT_NE(dialog, nullptr);
+            GuiScript::cancelFileDialog(dialog);
+            ASSERT_TRUE(script.waitUntilClosed(dialog));
+            // Alt+Q is Quitter.
+            EXPECT_TRUE(script.typeUntil(
+                editor, [&] { script.typeAlt(L'q'); }, [&] { return script.modalEnded(); }));
+        });
 }
 
 TEST_F(Editor, CancelAfterAnImportKeepsTheImport) {

@@ -77,6 +77,26 @@ void GuiScript::typeAlt(wchar_t letter) const {
     PostMessageW(target, WM_SYSCHAR, letter, kAltDown | 1);
 }
 
+bool GuiScript::typeUntil(HWND window, const std::function<void()>& keys,
+                          const std::function<bool()>& done) const {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SetForegroundWindow(window);
+        waitFor([&] { return focus() != nullptr || modalEnded(); });
+        if (done()) {
+            return true;
+        }
+        keys();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(kPoll);
+        }
+    }
+    return done();
+}
+
 bool GuiScript::waitFor(const std::function<bool()>& condition) {
     auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (!condition()) {

@@ -38,6 +38,12 @@ class GuiScript {
     void type(UINT virtualKey) const;
     // Alt with a letter: a mnemonic.
     void typeAlt(wchar_t letter) const;
+    // Keys reach the active window only, and the tests beside this one may
+    // activate windows of their own: the window is activated again (its
+    // focus comes back where it was) until `done` holds, and `keys` are
+    // typed only when it does not hold yet.
+    bool typeUntil(HWND window, const std::function<void()>& keys,
+                   const std::function<bool()>& done) const;
 
     // A click on a child button, handled before this returns.
     static void click(HWND parent, int id);

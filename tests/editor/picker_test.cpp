@@ -152,6 +152,29 @@ TEST_F(Picker, AnyCellOfARowSelectsItsRecord) {
     EXPECT_EQ(tarvex::editorCompanions().NomCompo, L"TVN10");
 }
 
+TEST_F(Picker, ALongListScrollsToTheChosenRow) {
+    db->reset();
+    for (int r = 1; r <= 30; ++r) {
+        db->addRecord(L"M" + std::to_wstring(r), recordFields(1, r));
+    }
+    open();
+    EXPECT_EQ(SendMessageW(grid(), tarvex::StringGrid::kGetRowCount, 0, 0), 30);
+    EXPECT_EQ(GetScrollPos(grid(), SB_VERT), 0);
+    SendMessageW(grid(), WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(tarvex::editorCompanions().NumEnreg, 30);
+    // The last row in view at the bottom: 289 pixels hold eleven rows of 25.
+    EXPECT_EQ(GetScrollPos(grid(), SB_VERT), 30 - 11);
+    // A page up leaves the view with the chosen row at its top.
+    SendMessageW(grid(), WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_EQ(tarvex::editorCompanions().NumEnreg, 30 - 11);
+    EXPECT_EQ(GetScrollPos(grid(), SB_VERT), 30 - 11 - 1);
+    // A click picks the row under the pointer in the scrolled list.
+    clickCell(1, 0);
+    EXPECT_EQ(tarvex::editorCompanions().NumEnreg, 20);
+    click(TFenPMosU3::Valider);
+    EXPECT_EQ(tarvex::editorCompanions().NomCompo, L"M20");
+}
+
 TEST_F(Picker, ExportWritesTheCurrentValuesIntoTheMappedFieldsOnly) {
     tarvex::EditorValueSet& p = tarvex::ParMos();
     p.EpsR = 11.7L;

@@ -30,6 +30,8 @@ bool Capture::savePng(const std::wstring& path) const {
 
 Capture captureScreen(RECT bounds, HWND repaint) {
     if (repaint != nullptr) {
+        // Above the windows of the tests beside this one while it is read.
+        SetWindowPos(repaint, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         RedrawWindow(repaint, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
@@ -56,6 +58,9 @@ Capture captureScreen(RECT bounds, HWND repaint) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+    if (repaint != nullptr) {
+        SetWindowPos(repaint, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     return c;
 }
 
