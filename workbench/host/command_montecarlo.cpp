@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 namespace host {
 
@@ -60,14 +61,13 @@ bool readOptions(const Arguments& args, Options& o) {
     return !o.netlist.empty();
 }
 
-bool readFile(const std::wstring& path, std::wstring& text) {
+bool readFile(const std::wstring& path, std::string& bytes) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     if (!in) {
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    text = fromUtf8(bytes);
-    return true;
+    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 // "montecarlo: run 37 of 200" on one line of standard error, rewritten in
@@ -296,13 +296,17 @@ int monteCarlo(Session& session, const Arguments& args) {
                        L"   (N from 1 to 1000000)");
         return 2;
     }
-    std::wstring text;
-    if (!readFile(options.netlist, text)) {
+    std::string bytes;
+    if (!readFile(options.netlist, bytes)) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
     NetlistError error;
-    auto netlist = parseNetlist(text, error);
+    std::optional<Netlist> netlist;
+    std::wstring text;
+    if (decodeNetlist(bytes, text, error)) {
+        netlist = parseNetlist(text, error);
+    }
     if (!netlist) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);
