@@ -8,12 +8,15 @@
 #include "host/help_request.h"
 #include "host/plugin_state.h"
 #include "host/strings.h"
+#include "mos/model_slots.h"
 
 #include <array>
 
 namespace tarvex {
 
 namespace {
+
+namespace slot = device::slot;
 
 constexpr WindowClass kPickerClass{TFenPMosU3::kClassName, COLOR_BTNFACE};
 constexpr DWORD kStyle = WS_CAPTION | WS_CLIPCHILDREN; // single border, no title-bar buttons
@@ -39,17 +42,17 @@ struct FieldLink {
     long double& (*member)(EditorValueSet&);
 };
 constexpr std::array<FieldLink, 11> kFieldLinks = {{
-    {6, [](EditorValueSet& s) -> long double& { return s.EpsR; }},
-    {4, [](EditorValueSet& s) -> long double& { return s.d.current; }},
-    {5, [](EditorValueSet& s) -> long double& { return s.L.current; }},
-    {3, [](EditorValueSet& s) -> long double& { return s.l.current; }},
-    {22, [](EditorValueSet& s) -> long double& { return s.Ni.current; }},
-    {1, [](EditorValueSet& s) -> long double& { return s.Na.current; }},
-    {17, [](EditorValueSet& s) -> long double& { return s.Eox.current; }},
-    {19, [](EditorValueSet& s) -> long double& { return s.Wm.current; }},
-    {2, [](EditorValueSet& s) -> long double& { return s.Wi.current; }},
-    {21, [](EditorValueSet& s) -> long double& { return s.Nox.current; }},
-    {20, [](EditorValueSet& s) -> long double& { return s.Xs.current; }},
+    {slot::EpsR, [](EditorValueSet& s) -> long double& { return s.EpsR; }},
+    {slot::Thickness, [](EditorValueSet& s) -> long double& { return s.d.current; }},
+    {slot::Length, [](EditorValueSet& s) -> long double& { return s.L.current; }},
+    {slot::Width, [](EditorValueSet& s) -> long double& { return s.l.current; }},
+    {slot::Ni, [](EditorValueSet& s) -> long double& { return s.Ni.current; }},
+    {slot::Na, [](EditorValueSet& s) -> long double& { return s.Na.current; }},
+    {slot::Eox, [](EditorValueSet& s) -> long double& { return s.Eox.current; }},
+    {slot::Wm, [](EditorValueSet& s) -> long double& { return s.Wm.current; }},
+    {slot::Wi, [](EditorValueSet& s) -> long double& { return s.Wi.current; }},
+    {slot::Nox, [](EditorValueSet& s) -> long double& { return s.Nox.current; }},
+    {slot::Xs, [](EditorValueSet& s) -> long double& { return s.Xs.current; }},
 }};
 
 void importRecord() {
@@ -143,7 +146,7 @@ void TFenPMosU3::ValiderClick() {
         return;
     }
     PluginState& s = state();
-    ParMos().TypeCanal = roundedChannel(s.tabV.at(0));
+    ParMos().TypeCanal = roundedChannel(s.tabV.at(slot::Channel));
     if (!companions.ModeExport) {
         importRecord();
     } else {

@@ -31,6 +31,7 @@ constexpr UINT GetRowCount = WM_USER + 1, GetCellText = WM_USER + 2, GetSelectio
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
 
 // TVN10, record 1 of the bundled database.
 constexpr long double kUt = 0.4049289619185232450352L;
@@ -139,9 +140,10 @@ TEST_F(Editor, OpensWithEverythingZeroAndRed) {
                 EXPECT_EQ(barPosition(editor, id), 0);
             }
             for (int id : {ed::LUt, ed::LVt0, ed::LGo, ed::VUt, ed::VVt0, ed::VGo}) {
-                EXPECT_EQ(backgroundOf(GetDlgItem(editor, id)), kRed) << "control " << id;
+                EXPECT_EQ(settledBackgroundOf(GetDlgItem(editor, id), kRed), kRed)
+                    << "control " << id;
             }
-            EXPECT_EQ(backgroundOf(GetDlgItem(editor, ed::Composant)), RGB(255, 255, 0));
+            EXPECT_EQ(settledBackgroundOf(GetDlgItem(editor, ed::Composant), kYellow), kYellow);
             // Only Import and Quitter work before a first import.
             EXPECT_TRUE(GuiScript::enabled(editor, ed::Import));
             EXPECT_TRUE(GuiScript::enabled(editor, ed::Quitter));
@@ -263,7 +265,8 @@ TEST_F(Editor, ImportThroughTheDialogAndThePicker) {
             EXPECT_EQ(barPosition(editor, ed::PGo), 940);
             EXPECT_EQ(GuiScript::text(editor), L"N channel MOSFET Enhancement");
             for (int id : {ed::LUt, ed::LVt0, ed::LGo, ed::VUt, ed::VVt0, ed::VGo}) {
-                EXPECT_EQ(backgroundOf(GetDlgItem(editor, id)), kWhite) << "control " << id;
+                EXPECT_EQ(settledBackgroundOf(GetDlgItem(editor, id), kWhite), kWhite)
+                    << "control " << id;
             }
             EXPECT_TRUE(captureWindow(editor).savePng(screenshotPath(L"editor_after_import.png")));
 
@@ -487,8 +490,8 @@ TEST_F(Editor, ExportRefusedWhileAResultIsRed) {
                        // Ni at 0: no bulk potential (Na / 0), so Ut and Vt0 fail.
                        GuiScript::press(GetDlgItem(editor, ed::FirstSlider + ed::RowNi), VK_HOME);
                        EXPECT_EQ(value(editor, ed::RowNi), L"0.00e+00");
-                       EXPECT_EQ(backgroundOf(GetDlgItem(editor, ed::LUt)), kRed);
-                       EXPECT_EQ(backgroundOf(GetDlgItem(editor, ed::LGo)), kWhite);
+                       EXPECT_EQ(settledBackgroundOf(GetDlgItem(editor, ed::LUt), kRed), kRed);
+                       EXPECT_EQ(settledBackgroundOf(GetDlgItem(editor, ed::LGo), kWhite), kWhite);
                        EXPECT_TRUE(GuiScript::enabled(editor, ed::Exporter));
                        GuiScript::click(editor, ed::Exporter); // returns: no dialog opened
                        EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);

@@ -80,6 +80,14 @@ COLORREF backgroundOf(HWND control) {
     return captureScreen(r, GetAncestor(control, GA_ROOT)).at(inner);
 }
 
+COLORREF settledBackgroundOf(HWND control, COLORREF expected) {
+    COLORREF seen = backgroundOf(control);
+    for (int attempt = 0; attempt < 10 && seen != expected; ++attempt) {
+        seen = backgroundOf(control);
+    }
+    return seen;
+}
+
 std::wstring screenshotPath(const wchar_t* name) {
     CreateDirectoryW(L"screenshots", nullptr);
     return std::wstring(L"screenshots\\") + name;

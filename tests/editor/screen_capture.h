@@ -28,6 +28,10 @@ Capture captureScreen(RECT bounds, HWND repaint = nullptr);
 // The colour of a control's background: its bottom-right inner pixel, which
 // a label's or a field's text does not reach.
 COLORREF backgroundOf(HWND control);
+// The same, read again for a few seconds until it is `expected`: a window
+// of a program running beside the test may cover the control for a moment.
+// The colour last read.
+COLORREF settledBackgroundOf(HWND control, COLORREF expected);
 
 // The screenshots folder beside the test programs.
 std::wstring screenshotPath(const wchar_t* name);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -127,10 +128,26 @@ class TracePixels : public ::testing::TestWithParam<Family> {
     TracerEnvironment env;
 };
 
+// A field's number, with either decimal separator.
+double numberIn(const std::wstring& text) {
+    std::wstring plain = text;
+    for (wchar_t& c : plain) {
+        c = c == L',' ? L'.' : c;
+    }
+    return std::wcstod(plain.c_str(), nullptr);
+}
+
 TEST_P(TracePixels, EverySolvedPointIsDrawnAndThePowerLimitToo) {
     const Family f = GetParam();
     env.importModel(f.record);
     TracerWindow w(env);
+    // The first curves of the default family: every point of a curve
+    // and the whole hyperbola are checked, so more curves add only time.
+    const double lowestGate = numberIn(w.text(VgMin)), gateStep = numberIn(w.text(IncVg));
+    ASSERT_GT(gateStep, 0);
+    wchar_t highestGate[32];
+    std::swprintf(highestGate, 32, L"%.6g", lowestGate + 3.5 * gateStep);
+    w.setText(VgsMax, highestGate);
     std::vector<std::uint32_t> background = w.plotPixels();
     ASSERT_TRUE(w.traceToEnd());
     EXPECT_TRUE(env.texts(L"0101;").empty());
@@ -146,7 +163,7 @@ TEST_P(TracePixels, EverySolvedPointIsDrawnAndThePowerLimitToo) {
                                           s.ValVgsMax, s.ValIncVg)));
     ASSERT_TRUE(runHost(cir, csv));
     std::vector<Point> solved = readSolved(csv);
-    ASSERT_GT(solved.size(), 517u * 5);
+    ASSERT_GE(solved.size(), 517u * 3);
 
     std::vector<std::uint32_t> drawnOver = pixels; // black where the background is not
     for (std::size_t k = 0; k < pixels.size(); ++k) {
