@@ -4,6 +4,7 @@
 #include "host/plugin_state.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tarvex::db {
@@ -58,13 +59,17 @@ std::optional<std::wstring> readText(std::int32_t record, std::int32_t field, in
     if (readText == nullptr) {
         return std::nullopt;
     }
-    std::vector<wchar_t> buffer(kTextBufferChars, L'\0');
-    readText(record, field, buffer.data());
+    // Only the part that is read back is cleared (a library writing nothing
+    // gives ""): a catalogue reads every record's name, a print-out the whole
+    // catalogue for each of its lines.
+    std::unique_ptr<wchar_t[]> buffer(new wchar_t[kTextBufferChars]);
+    std::fill(buffer.get(), buffer.get() + kTextFieldChars + 1, L'\0');
+    readText(record, field, buffer.get());
     std::size_t n = 0;
     while (n < kTextFieldChars && buffer[n] != L'\0') {
         ++n;
     }
-    return std::wstring(buffer.data(), n);
+    return std::wstring(buffer.get(), n);
 }
 
 bool writeNumbers(std::int32_t record, const double* values, std::int32_t count, int errorNumber) {

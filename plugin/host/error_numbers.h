@@ -78,16 +78,15 @@ constexpr int kNonFinite = 110;          // a relation gave no finite number
 constexpr int kNoSymbolForChannel = 111; // a channel type other than 1 or 2 has no symbol
 
 // The curve tracer.
-constexpr int kNoOwnEntry = 120;        // tarvex.dll missing from the host's library table
-constexpr int kNoTracedModel = 121;     // NumEnreg names no record
-constexpr int kBadCurrentScale = 122;   // Id Max not a positive finite number
-constexpr int kBadVoltageScale = 123;   // Vds Max not a positive finite number
-constexpr int kBadGateStep = 124;       // the gate step is no number
-constexpr int kIncompleteCircuit = 125; // a trace asked for without a complete test circuit
-constexpr int kThreadNotStarted = 126;  // the measurement thread could not be created
-constexpr int kNoHelpEntry = 127;       // help asked for without an own table entry
-constexpr int kNoEvaluator = 128;       // a branch's library has no CalCompo
-constexpr int kNoHostSettings = 129;    // the host's numeric settings lack entries 3 and 5
+constexpr int kNoOwnEntry = 130;        // tarvex.dll missing from the host's library table
+constexpr int kNoTracedModel = 131;     // NumEnreg names no record
+constexpr int kBadCurrentScale = 132;   // Id Max not a positive finite number
+constexpr int kBadVoltageScale = 133;   // Vds Max not a positive finite number
+constexpr int kBadGateStep = 134;       // the gate step is no number
+constexpr int kIncompleteCircuit = 135; // a trace asked for without a complete test circuit
+constexpr int kThreadNotStarted = 136;  // the measurement thread could not be created
+constexpr int kNoEvaluator = 137;       // a branch's library has no CalCompo
+constexpr int kNoHostSettings = 138;    // the host's numeric settings lack entries 3 and 5
 
 namespace detail {
 constexpr int kAll[] = {kImagThickness,
@@ -156,7 +155,6 @@ constexpr int kAll[] = {kImagThickness,
                         kBadGateStep,
                         kIncompleteCircuit,
                         kThreadNotStarted,
-                        kNoHelpEntry,
                         kNoEvaluator,
                         kNoHostSettings};
 constexpr bool allDistinct() {

@@ -77,6 +77,5 @@ constexpr ControlId kTabOrder[] = {IncVg, Tempera, IdMx, VdMx, VgsMax, Afficher}
 constexpr unsigned long kFieldBackground = 0xA4A0A0; // RGB(160, 160, 164)
 constexpr unsigned long kButtonColour = 0x808000;    // RGB(0, 128, 128), teal
 constexpr int kButtonBorder = 2;
-constexpr int kHelpContext = 4;
 
 } // namespace tarvex::tracer

@@ -1,5 +1,8 @@
 #include "tracer/tracer_window.h"
 
+#include "editor/modal_loop.h"
+#include "host/help_request.h"
+
 #include "device/parameter_block.h"
 #include "editor/number_pattern.h"
 #include "editor/par_mos.h"
@@ -617,16 +620,7 @@ void TFenTestMos::FormClose() {
 }
 
 void TFenTestMos::FormHelp() {
-    auto table = HostArray<TabLibDll>::fromRef(state().hostDlls);
-    for (std::int32_t k = 1; k < table.count(); ++k) {
-        if (lowerCaseName(*table.at(k)) == L"tarvex.dll") {
-            if (state().hostWnd != nullptr) {
-                SendMessageW(state().hostWnd, kMsgHelp, kHelpContext, k);
-            }
-            return;
-        }
-    }
-    reportError(L"tarvex.dll not in the library table: no help", errors::kNoHelpEntry);
+    requestHostHelp(help::kCurveTracer);
 }
 
 } // namespace
@@ -658,38 +652,13 @@ void showTracerWindow(HWND owner) {
     if (hwnd == nullptr) {
         return;
     }
-    bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
-    if (ownerWasEnabled) {
-        EnableWindow(owner, FALSE);
-    }
-    MSG msg;
-    bool quit = false;
-    while (IsWindow(hwnd)) {
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-            quit = true;
-            break;
-        }
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 &&
-            (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd))) {
-            SendMessageW(hwnd, WM_HELP, 0, 0);
-            continue;
-        }
-        if (IsDialogMessageW(hwnd, &msg)) {
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    if (ownerWasEnabled) {
-        EnableWindow(owner, TRUE);
-    }
-    if (quit) {
-        // The application is ending: the window goes (a trace is stopped
-        // and waited for) and the quit message is passed on.
-        if (IsWindow(hwnd)) {
-            DestroyWindow(hwnd);
-        }
-        PostQuitMessage(static_cast<int>(msg.wParam));
+    // The window frees itself when it closes; runModal ends when it is gone.
+    const bool closed = false;
+    runModal(hwnd, closed);
+    if (IsWindow(hwnd)) {
+        // The application is ending: the window goes (a running trace is
+        // stopped and waited for).
+        DestroyWindow(hwnd);
     }
 }
 

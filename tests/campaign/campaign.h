@@ -78,6 +78,9 @@ struct Options {
     std::int32_t from = 0;
     int onlyMode = -1; // both modes unless one is named
     int hangSeconds = 20;
+    // Instead of the campaign: one fault of each kind made on purpose, to
+    // show that each is seen and counted where it belongs.
+    bool selfCheck = false;
 };
 
 } // namespace campaign

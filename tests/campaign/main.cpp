@@ -12,6 +12,11 @@
 // floating-point state changed or returned a wrong kind of result. The calls
 // run in worker processes; a worker that dies or hangs is counted against
 // its call and the next one carries on. Exit status 0 only without a fault.
+//
+//   bad_call_campaign --self-check --mode host --calls 5 --hang-seconds 2
+//
+// makes one fault of each kind on purpose instead, through the same
+// machinery, and succeeds only when each is counted once, where it belongs.
 #include "campaign.h"
 #include "campaign_db.h"
 #include "worker.h"
@@ -41,6 +46,8 @@ bool parse(int argc, wchar_t** argv, Options& o, std::wstring& mapping) {
             o.from = static_cast<std::int32_t>(std::wcstol(argv[++k], nullptr, 0));
         } else if (a == L"--hang-seconds" && hasValue) {
             o.hangSeconds = static_cast<int>(std::wcstol(argv[++k], nullptr, 0));
+        } else if (a == L"--self-check") {
+            o.selfCheck = true;
         } else if (a == L"--mode" && hasValue) {
             const std::wstring m = argv[++k];
             if (m == L"masked") {
@@ -114,8 +121,9 @@ PROCESS_INFORMATION startWorker(const Options& o, int mode, std::int32_t from, s
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" --seed " + std::to_wstring(o.seed) +
                            L" --mode " + (mode == HostState ? L"host" : L"masked") + L" --from " +
-                           std::to_wstring(from) + L" --calls " + std::to_wstring(count) + L" " +
-                           kWorkerFlag + L" " + mappingName;
+                           std::to_wstring(from) + L" --calls " + std::to_wstring(count) +
+                           (o.selfCheck ? L" --self-check " : L" ") + kWorkerFlag + L" " +
+                           mappingName;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -217,6 +225,17 @@ long long faults(const Shared& shared) {
     return n;
 }
 
+// The self-check's verdict: each kind of fault seen once, where it belongs.
+int selfCheckVerdict(const Shared& shared) {
+    const auto& c = shared.tally.counts[HostState][Identity];
+    const bool each = c[Calls] == 5 && c[Crashed] == 1 && c[GuardPage] == 1 && c[Hung] == 1 &&
+                      c[FpChanged] == 1 && c[WrongResult] == 1;
+    std::printf("\nself-check: %s\n",
+                each ? "each fault made on purpose was seen, once, where it belongs"
+                     : "a fault made on purpose was missed or misplaced");
+    return each ? 0 : 1;
+}
+
 int supervisorMain(const Options& o) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -267,6 +286,12 @@ int supervisorMain(const Options& o) {
         }
     }
     std::printf("\n%.1f s\n", (GetTickCount() - started) / 1000.0);
+    if (o.selfCheck) {
+        DeleteFileW(logPath.c_str());
+        DeleteFileW((folder + L"\\DBMos.xml").c_str());
+        RemoveDirectoryW(folder.c_str());
+        return selfCheckVerdict(*shared);
+    }
     const long long n = faults(*shared);
     if (n != 0) {
         std::printf("\n%lld faults (seed %llu):\n", n, static_cast<unsigned long long>(o.seed));

@@ -216,6 +216,36 @@ void Worker::callOne(Call& call) {
     }
 }
 
+void Worker::makeFault(Call& call) {
+    testing_support::GuardedBlock buffer(8);
+    volatile double zero = 0;
+    call.make(Identity, [&] {
+        switch (call.index % 5) {
+        case 0: { // a trap of the host's floating-point state
+            volatile double quotient = 1 / zero;
+            (void)quotient;
+            break;
+        }
+        case 1: // one byte past a buffer
+            buffer.data()[8] = 1;
+            break;
+        case 2:
+            Sleep(INFINITE);
+            break;
+        case 3: { // the caller's control word not given back
+            const std::uint16_t control = 0x027F;
+            asm volatile("fldcw %0" : : "m"(control));
+            break;
+        }
+        default:
+            break;
+        }
+    });
+    if (call.index % 5 == 4) {
+        call.wrong(Identity, "made on purpose");
+    }
+}
+
 void Worker::run(int mode, std::int32_t from, std::int32_t count) {
     sharedForFilter = &shared;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -229,7 +259,11 @@ void Worker::run(int mode, std::int32_t from, std::int32_t count) {
     for (std::int32_t k = from; k < from + count; ++k) {
         shared.progress.call = k;
         Call call(*this, k, mode);
-        callOne(call);
+        if (options.selfCheck) {
+            makeFault(call);
+        } else {
+            callOne(call);
+        }
     }
     shared.progress.finished = 1;
 }

@@ -81,6 +81,9 @@ class Worker {
 
   private:
     void callOne(Call& call);
+    // Call k of the self-check: the fault of kind k (crash, guard page, hang,
+    // floating-point state, wrong result), in a call counted as Identity's.
+    void makeFault(Call& call);
 };
 
 // The exports, each with hostile arguments (calls_*.cpp).

@@ -23,7 +23,10 @@
 namespace {
 
 constexpr const wchar_t* kDbName = L"DBMos.xml";
-constexpr const wchar_t* kReadyEvent = L"TarvexSaveKillReady";
+// The event a saving process sets once it runs, named after its parent.
+std::wstring readyEventName(unsigned long parent) {
+    return L"TarvexSaveKillReady-" + std::to_wstring(parent);
+}
 // The field the saves change, and its two values (texts of different length).
 constexpr int kField = 3;
 constexpr double kOld = 1e-4;
@@ -136,13 +139,13 @@ bool flipAndSave(Kolvar& db) {
     return reportsSeen == before;
 }
 
-int childMain() {
+int childMain(unsigned long parent) {
     Kolvar db;
     if (!db.complete()) {
         return 2;
     }
     db.SetDBReport(countReport);
-    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, kReadyEvent);
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, readyEventName(parent).c_str());
     SetEvent(ready);
     for (;;) {
         flipAndSave(db);
@@ -228,14 +231,16 @@ int parentMain(const Options& o) {
         o.seed, o.kills, o.models, first.size(), second.size(), static_cast<unsigned long>(saveMs));
     std::fflush(stdout);
 
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, kReadyEvent);
+    HANDLE ready =
+        CreateEventW(nullptr, TRUE, FALSE, readyEventName(GetCurrentProcessId()).c_str());
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     unsigned long long state = o.seed * 0x9E3779B97F4A7C15ull + 1;
     int broken = 0, asFirst = 0, asSecond = 0, laterSavesFailed = 0;
     for (int k = 0; k < o.kills; ++k) {
         ResetEvent(ready);
-        std::wstring command = L"\"" + std::wstring(self) + L"\" --child";
+        std::wstring command =
+            L"\"" + std::wstring(self) + L"\" --child " + std::to_wstring(GetCurrentProcessId());
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -289,8 +294,8 @@ int main(int argc, char** argv) {
     Options o;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
-        if (a == "--child") {
-            return childMain();
+        if (a == "--child" && k + 1 < argc) {
+            return childMain(std::strtoul(argv[k + 1], nullptr, 10));
         } else if (a == "--kills" && k + 1 < argc) {
             o.kills = std::atoi(argv[++k]);
         } else if (a == "--seed" && k + 1 < argc) {

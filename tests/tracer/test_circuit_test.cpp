@@ -2,13 +2,13 @@
 // this plugin's own creation and expansion: counters, the transistor's
 // component, the wiring for N and P channel, the library-table lookups and
 // their texts, and the node numbering of the result.
-#include "editor/par_mos.h"
 #include "device/parameter_block.h"
+#include "editor/par_mos.h"
 #include "host/plugin_state.h"
 #include "tracer/test_circuit.h"
 #include "tracer/topology.h"
-#include "tracer_fixture.h"
 #include "tracer/tracer_state.h"
+#include "tracer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ TEST_F(TestCircuit, LibraryTablesAreSearchedAsTheHostKeepsThem) {
         {"no entry of this plugin",
          {{L"qx41.dll", q, B}, {L"zerbin.dll", z, 5}},
          Construction::Stopped,
-         L"0101;Tarvex.dll; tarvex.dll not in the library table, error = 120"},
+         L"0101;Tarvex.dll; tarvex.dll not in the library table, error = 130"},
         {"a sources' plugin without MakeCompo",
          {{L"qx41.dll", z, B}, {L"tarvex.dll", t, T}},
          Construction::Stopped,
@@ -197,7 +197,7 @@ TEST_F(TestCircuit, NoPickedModelIsRefused) {
     tarvex::editorCompanions().NumEnreg = 0;
     EXPECT_EQ(buildTestCircuit(), Construction::Stopped);
     ASSERT_EQ(env.host.texts().size(), 1u);
-    EXPECT_EQ(env.host.texts()[0], L"0101;Tarvex.dll; NumEnreg=0 names no model, error = 121");
+    EXPECT_EQ(env.host.texts()[0], L"0101;Tarvex.dll; NumEnreg=0 names no model, error = 131");
 }
 
 // The measurement thread's view of the built circuits: every terminal on its

@@ -1,6 +1,7 @@
 // Node numbering by the terminal links, on element arrays laid out by hand:
 // rings, terminals that only point into a node, an element with both
 // terminals on one node, grounds, and the refusals.
+#include "basic_elements.h"
 #include "host_array.h"
 #include "host_records.h"
 #include "tracer/topology.h"

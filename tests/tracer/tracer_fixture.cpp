@@ -1,8 +1,8 @@
 #include "tracer_fixture.h"
 
-#include "host/db_library.h"
 #include "editor/editor_computations.h"
 #include "editor/par_mos.h"
+#include "host/db_library.h"
 #include "host/plugin_state.h"
 #include "host/registration.h"
 #include "tracer/tracer_state.h"

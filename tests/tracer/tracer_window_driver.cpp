@@ -1,8 +1,8 @@
 #include "tracer_window_driver.h"
 
-#include "tracer/plot_mapping.h"
-#include "png_writer.h"
 #include "host/strings.h"
+#include "png_writer.h"
+#include "tracer/plot_mapping.h"
 #include "tracer/tracer_window_modeless.h"
 
 #include <stdexcept>

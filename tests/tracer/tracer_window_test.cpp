@@ -2,9 +2,9 @@
 // editor value set of an N and a P model, in English and in French, the
 // layout and keyboard order, the cursor read-out, stopping midway, closing
 // refused while a trace runs, starts that fail and help through the host.
-#include "tracer/gate_step.h"
 #include "editor/number_pattern.h"
 #include "editor/par_mos.h"
+#include "tracer/gate_step.h"
 #include "tracer/plot_mapping.h"
 #include "tracer/tracer_state.h"
 #include "tracer_window_driver.h"
@@ -238,13 +238,13 @@ TEST_F(TracerWindowTest, StartsThatFailBringTheButtonBackUp) {
         const wchar_t* report;
     };
     const Case cases[] = {
-        {IdMx, L"0", L"0101;Tarvex.dll; Id Max=\"0\" is no positive finite number, error = 122"},
-        {IdMx, L"-1", L"0101;Tarvex.dll; Id Max=\"-1\" is no positive finite number, error = 122"},
+        {IdMx, L"0", L"0101;Tarvex.dll; Id Max=\"0\" is no positive finite number, error = 132"},
+        {IdMx, L"-1", L"0101;Tarvex.dll; Id Max=\"-1\" is no positive finite number, error = 132"},
         {VdMx, L"abc",
-         L"0101;Tarvex.dll; Vds Max=\"abc\" is no positive finite number, error = 123"},
+         L"0101;Tarvex.dll; Vds Max=\"abc\" is no positive finite number, error = 133"},
         {VdMx, L"1e5000",
-         L"0101;Tarvex.dll; Vds Max=\"1e5000\" is no positive finite number, error = 123"},
-        {IncVg, L"x", L"0101;Tarvex.dll; Increment Vg=\"x\" is no number, error = 124"},
+         L"0101;Tarvex.dll; Vds Max=\"1e5000\" is no positive finite number, error = 133"},
+        {IncVg, L"x", L"0101;Tarvex.dll; Increment Vg=\"x\" is no number, error = 134"},
     };
     for (const Case& c : cases) {
         std::wstring kept = w.text(c.field);
@@ -275,7 +275,7 @@ TEST_F(TracerWindowTest, AnIncompleteCircuitIsNotTraced) {
     EXPECT_FALSE(w.afficherDown());
     ASSERT_EQ(env.host.texts().size(), 1u);
     EXPECT_EQ(env.host.texts()[0],
-              L"0101;Tarvex.dll; no complete test circuit to trace, error = 125");
+              L"0101;Tarvex.dll; no complete test circuit to trace, error = 135");
 }
 
 TEST_F(TracerWindowTest, HelpGoesToTheHost) {

@@ -19,6 +19,8 @@ namespace {
 constexpr std::int32_t kTextChars = 10000;
 // A plugin that never sets the end flag must not keep the host printing.
 constexpr std::int32_t kMaxPrintLines = 1000000;
+constexpr std::int32_t kLongPrint = 1000;    // models
+constexpr std::int32_t kProgressEvery = 500; // lines
 
 bool isNumber(const std::wstring& text) {
     if (text.empty() || text.size() > 9) {
@@ -97,8 +99,16 @@ int printTexts(Session& session, const Arguments& args) {
         printErrorLine(L"host: the plugin lacks PrintCompo");
         return 2;
     }
+    // The plugin builds the whole catalogue for every line: a long print-out
+    // takes a while, and says how far it got.
+    const auto models = static_cast<std::int32_t>(catalogueNames(session).size());
+    const std::int32_t lines = models + 2;
     std::vector<wchar_t> text(kTextChars, L'\0');
     for (std::int32_t line = 0; line < kMaxPrintLines; ++line) {
+        if (models >= kLongPrint && line % kProgressEvery == 0) {
+            printErrorLine(L"host: print: line " + std::to_wstring(line) + L" of " +
+                           std::to_wstring(lines));
+        }
         Extended first = Extended::of(0), second = Extended::of(0);
         std::uint8_t end = 0;
         text[0] = L'\0';

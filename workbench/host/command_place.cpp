@@ -16,7 +16,11 @@ namespace {
 
 constexpr int kSymbolScale = 16;
 
-// The bitmap's pixels enlarged, as 0xAARRGGBB.
+// The symbols' background colour, magenta: the host shows it as transparent.
+constexpr std::uint32_t kTransparencyKey = 0x00FF00FF;
+
+// The bitmap's pixels enlarged, as 0xAARRGGBB: the background transparent,
+// everything else opaque.
 bool writeSymbol(HBITMAP bitmap, const std::wstring& path) {
     BITMAP info{};
     if (GetObjectW(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0) {
@@ -41,9 +45,11 @@ bool writeSymbol(HBITMAP bitmap, const std::wstring& path) {
     std::vector<std::uint32_t> scaled(static_cast<std::size_t>(sw) * sh);
     for (int y = 0; y < sh; ++y) {
         for (int x = 0; x < sw; ++x) {
+            const std::uint32_t rgb =
+                pixels[static_cast<std::size_t>(y / kSymbolScale) * w + x / kSymbolScale] &
+                0x00FFFFFFu;
             scaled[static_cast<std::size_t>(y) * sw + x] =
-                pixels[static_cast<std::size_t>(y / kSymbolScale) * w + x / kSymbolScale] |
-                0xFF000000u;
+                rgb == kTransparencyKey ? 0u : rgb | 0xFF000000u;
         }
     }
     return writePng(path.c_str(), sw, sh, scaled.data());

@@ -13,8 +13,34 @@
 #include <io.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
+
+// The size of the last allocation that did not fit, so that running out of
+// memory can be reported with it. Every allocation of the host's own code
+// comes here (new[] forwards to new).
+namespace {
+std::size_t failedAllocation = 0;
+}
+
+void* operator new(std::size_t size) {
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    failedAllocation = size;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -79,6 +105,13 @@ int runCommand(int argc, wchar_t** argv) {
             try {
                 host::Session session;
                 return c.run(session, args);
+            } catch (const std::bad_alloc&) {
+                host::printErrorLine(L"host: out of memory: " + std::to_wstring(failedAllocation) +
+                                     L" bytes more did not fit");
+                return 1;
+            } catch (const std::length_error&) {
+                host::printErrorLine(L"host: out of memory: more than the address space holds");
+                return 1;
             } catch (const std::exception& e) {
                 host::printErrorLine(L"host: " + host::fromUtf8(e.what()));
                 return 1;

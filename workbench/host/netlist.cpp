@@ -2,6 +2,7 @@
 
 #include "lower_case.h"
 #include "masked_arithmetic.h"
+#include "utf8_text.h"
 
 #include <windows.h>
 
@@ -122,6 +123,23 @@ bool checkSweep(const Sweep& s, int line, NetlistError& error) {
     return true;
 }
 
+// Both sweeps together: each point is a row of the results, kept in memory.
+bool fitsInAll(const std::vector<Sweep>& sweeps, int line, NetlistError& error) {
+    volatile double points = 1;
+    {
+        MaskedArithmetic guard;
+        for (const Sweep& s : sweeps) {
+            points = points * (std::floor((s.stop - s.start) / s.step + 1e-9) + 1);
+        }
+    }
+    if (!(points <= kMaxSweepPoints)) {
+        return fail(error, line,
+                    L".dc: the two sweeps take too many points together (at most " +
+                        std::to_wstring(static_cast<long>(kMaxSweepPoints)) + L")");
+    }
+    return true;
+}
+
 // ".options name=value ...": the settings the host has.
 bool parseOptions(const std::vector<std::wstring>& w, int line, Netlist& net, NetlistError& error) {
     for (std::size_t k = 1; k < w.size(); ++k) {
@@ -226,6 +244,9 @@ bool parseDot(const std::vector<std::wstring>& w, int line, Netlist& net, Netlis
             }
             net.sweeps.push_back(s);
         }
+        if (net.sweeps.size() == 2 && !fitsInAll(net.sweeps, line, error)) {
+            return false;
+        }
     } else {
         return fail(error, line, L"unknown card " + w[0]);
     }
@@ -295,52 +316,16 @@ std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& erro
     return net;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at b[0..n), or 0 when it is none:
-// overlong forms, surrogates and code points above U+10FFFF are refused.
-std::size_t utf8Length(const unsigned char* b, std::size_t n) {
-    if (b[0] < 0x80) {
-        return 1;
-    }
-    std::size_t length = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : b[0] >= 0xC2 ? 2 : 0;
-    if (length == 0 || b[0] > 0xF4 || n < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((b[k] & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    if ((b[0] == 0xE0 && b[1] < 0xA0) || (b[0] == 0xED && b[1] >= 0xA0) ||
-        (b[0] == 0xF0 && b[1] < 0x90) || (b[0] == 0xF4 && b[1] >= 0x90)) {
-        return 0;
-    }
-    return length;
-}
-
-} // namespace
-
 bool decodeNetlist(std::string_view bytes, std::wstring& text, NetlistError& error) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    int line = 1, column = 1;
-    for (std::size_t at = 0; at < bytes.size(); ++column) {
-        std::size_t length = utf8Length(b + at, bytes.size() - at);
-        if (length == 0) {
-            wchar_t hex[8];
-            swprintf(hex, 8, L"0x%02X", b[at]);
-            return fail(error, line,
-                        L"byte " + std::wstring(hex) + L" in column " + std::to_wstring(column) +
-                            L" is not UTF-8 (save the netlist as UTF-8)");
-        }
-        if (b[at] == '\n') {
-            ++line;
-            column = 0;
-        }
-        at += length;
+    if (const utf8::Position bad = utf8::firstInvalid(bytes); bad.found) {
+        wchar_t hex[8];
+        swprintf(hex, 8, L"0x%02X", static_cast<unsigned char>(bytes[bad.offset]));
+        return fail(error, static_cast<int>(bad.line),
+                    L"byte " + std::wstring(hex) + L" in column " + std::to_wstring(bad.column) +
+                        L" is not UTF-8 (save the netlist as UTF-8)");
     }
     text.clear();
     if (bytes.size() > 0x7FFFFFFF) {

@@ -49,6 +49,7 @@ class TemporaryFile {
     std::wstring path_;
 };
 
+// Writes everything from the start of the file and flushes it.
 DWORD writeAll(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk =
@@ -66,12 +67,43 @@ DWORD writeAll(HANDLE file, std::string_view bytes) {
     return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
 }
 
+// The file a path finally leads to, through symbolic links; the path itself
+// when it names no file yet or the system cannot say.
+std::wstring finalPath(const std::wstring& path) {
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    UniqueHandleKernel file(h);
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(file.get(), final.data(),
+                                          static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+    if (n >= final.size()) {
+        final.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(file.get(), final.data(), static_cast<DWORD>(final.size()),
+                                        VOLUME_NAME_DOS);
+    }
+    if (n == 0 || n >= final.size()) {
+        return path;
+    }
+    final.resize(n);
+    // "\\?\C:\..." to "C:\..."; a "\\?\UNC\" path keeps its prefix.
+    if (final.rfind(L"\\\\?\\", 0) == 0 && final.rfind(L"\\\\?\\UNC\\", 0) != 0) {
+        final.erase(0, 4);
+    }
+    return final;
+}
+
 } // namespace
 
-bool replaceFileAtomically(const std::wstring& target, std::string_view bytes,
-                           std::wstring& problem) {
-    // Windows refuses to move a file over a read-only one, Wine does not;
-    // asked first, a read-only file is kept everywhere.
+bool replaceFileContents(const std::wstring& path, std::string_view bytes, std::wstring& problem,
+                         bool& untouched) {
+    untouched = true;
+    const std::wstring target = finalPath(path);
+    // Windows refuses to write a read-only file, Wine may not; asked first,
+    // a read-only file is kept everywhere.
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         problem = L"the file is read-only";
@@ -91,12 +123,37 @@ bool replaceFileAtomically(const std::wstring& target, std::string_view bytes,
                   describeWin32Error(error);
         return false;
     }
-    if (!::MoveFileExW(temporary.path().c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // No file yet: the new one simply takes its place.
+        if (!::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            problem = describeWin32Error(::GetLastError());
+            return false;
+        }
+        temporary.keep();
+        return true;
+    }
+    // The target itself, opened as a writer excluding others; it is not
+    // truncated until it can be written.
+    HANDLE t = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (t == INVALID_HANDLE_VALUE) {
         problem = describeWin32Error(::GetLastError());
         return false;
     }
-    temporary.keep();
+    UniqueHandleKernel file(t);
+    untouched = false;
+    error = writeAll(file.get(), bytes);
+    if (error == ERROR_SUCCESS && !::SetEndOfFile(file.get())) {
+        error = ::GetLastError();
+    }
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file.get())) {
+        error = ::GetLastError();
+    }
+    if (error != ERROR_SUCCESS) {
+        problem = describeWin32Error(error) + L"; the new contents are in " + temporary.path();
+        temporary.keep();
+        return false;
+    }
     return true;
 }
 

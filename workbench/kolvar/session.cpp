@@ -6,6 +6,12 @@
 #include "xml_reader.h"
 #include "xml_writer.h"
 
+#include "win_handles.h"
+
+#include <windows.h>
+
+#include <memory>
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,12 +22,72 @@ namespace {
 
 struct OpenDatabase {
     std::wstring path;
-    Database database;
+    // Shared with the parsed file kept below until a write changes it.
+    std::shared_ptr<Database> database;
+};
+
+// What tells one state of a file from another: the file itself (volume and
+// index), its size and its last write.
+struct FileIdentity {
+    DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0;
+    FILETIME written{};
+    bool operator==(const FileIdentity& o) const {
+        return volume == o.volume && indexHigh == o.indexHigh && indexLow == o.indexLow &&
+               sizeHigh == o.sizeHigh && sizeLow == o.sizeLow &&
+               written.dwLowDateTime == o.written.dwLowDateTime &&
+               written.dwHighDateTime == o.written.dwHighDateTime;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const std::wstring& path) {
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    UniqueHandleKernel file(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                        info.nFileSizeHigh,        info.nFileSizeLow,   info.ftLastWriteTime};
+}
+
+// The file parsed last, kept while it is unchanged on disk: the plugin
+// opens the database for every catalogue, name and record it reads, and a
+// print-out reads the whole catalogue for each of its lines.
+struct ParsedFile {
+    std::wstring path;
+    FileIdentity identity;
+    std::shared_ptr<Database> database;
 };
 
 // Recursive: the report function belongs to the host and may call back.
 std::recursive_mutex lock;
 std::optional<OpenDatabase> current;
+std::optional<ParsedFile> parsed;
+
+// The database of the file, from the one kept when the file is unchanged.
+bool readDatabase(const std::wstring& path, std::shared_ptr<Database>& database,
+                  std::wstring& problem) {
+    const std::optional<FileIdentity> identity = identityOf(path);
+    if (identity && parsed && parsed->path == path && parsed->identity == *identity) {
+        database = parsed->database;
+        return true;
+    }
+    parsed.reset();
+    auto fresh = std::make_shared<Database>();
+    if (!readDatabaseFile(path, *fresh, problem)) {
+        return false;
+    }
+    if (identity && identity == identityOf(path)) { // not changed while it was read
+        parsed = ParsedFile{path, *identity, fresh};
+    }
+    database = std::move(fresh);
+    return true;
+}
 
 } // namespace
 
@@ -35,9 +101,9 @@ std::int32_t open(const wchar_t* fileName, std::int32_t* fieldCount) {
     } else {
         OpenDatabase opened{resolveDatabasePath(fileName), {}};
         std::wstring problem;
-        if (readDatabaseFile(opened.path, opened.database, problem)) {
-            records = opened.database.recordCount();
-            fields = opened.database.fieldCount();
+        if (readDatabase(opened.path, opened.database, problem)) {
+            records = opened.database->recordCount();
+            fields = opened.database->fieldCount();
             current = std::move(opened);
         } else {
             report(problem);
@@ -51,12 +117,12 @@ std::int32_t open(const wchar_t* fileName, std::int32_t* fieldCount) {
 
 void readNumbers(std::int32_t record, double* values, std::int32_t highest) {
     std::lock_guard guard(lock);
-    kolvar::readNumbers(current ? current->database.find(record) : nullptr, values, highest);
+    kolvar::readNumbers(current ? current->database->find(record) : nullptr, values, highest);
 }
 
 void readText(std::int32_t record, std::int32_t field, wchar_t* buffer) {
     std::lock_guard guard(lock);
-    const ModelRecord* found = current ? current->database.find(record) : nullptr;
+    const ModelRecord* found = current ? current->database->find(record) : nullptr;
     const std::wstring* text = found != nullptr ? textField(*found, field) : nullptr;
     copyText(text != nullptr ? *text : std::wstring{}, buffer);
 }
@@ -66,7 +132,11 @@ void writeNumbers(std::int32_t record, const double* values, std::int32_t highes
     if (values == nullptr || highest < 0) {
         return;
     }
-    ModelRecord* found = current ? current->database.find(record) : nullptr;
+    if (current && current->database.use_count() > 1) {
+        // The kept file stays as it is on disk: a write works on a copy.
+        current->database = std::make_shared<Database>(*current->database);
+    }
+    ModelRecord* found = current ? current->database->find(record) : nullptr;
     if (found == nullptr) {
         report(L"WriteNumDB: record " + std::to_wstring(record) +
                (current ? L" does not exist" : L" cannot be written: no database is open"));
@@ -91,7 +161,8 @@ void save(const wchar_t* fileName) {
         return;
     }
     std::wstring problem;
-    if (!writeDatabaseFile(path, current->database, problem)) {
+    parsed.reset(); // the file changes
+    if (!writeDatabaseFile(path, *current->database, problem)) {
         report(problem);
     }
 }

@@ -2,12 +2,15 @@
 
 #include "error_text.h"
 #include "number_text.h"
+#include "utf8_text.h"
 #include "xml_names.h"
 #include "xmllite_library.h"
 
 #include <shlwapi.h>
 
+#include <cwchar>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kolvar {
@@ -283,6 +286,31 @@ class ModelFileParser {
 
 } // namespace
 
+namespace {
+
+bool readAll(IStream* stream, std::string& bytes, HRESULT& hr) {
+    char chunk[65536];
+    for (;;) {
+        ULONG got = 0;
+        hr = stream->Read(chunk, sizeof chunk, &got);
+        if (FAILED(hr)) {
+            return false;
+        }
+        bytes.append(chunk, got);
+        if (got < sizeof chunk) {
+            return true;
+        }
+    }
+}
+
+// A file with a UTF-16 byte-order mark: the parser reads it as such.
+bool isUtf16(const std::string& bytes) {
+    return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                 (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+} // namespace
+
 bool readDatabaseFile(const std::wstring& path, Database& database, std::wstring& problem) {
     XmlLiteLibrary xmlLite;
     if (!xmlLite.available()) {
@@ -296,9 +324,31 @@ bool readDatabaseFile(const std::wstring& path, Database& database, std::wstring
         problem = L"cannot open " + path + L": " + describeResult(hr);
         return false;
     }
-    STATSTG status{};
-    if (SUCCEEDED(stream->Stat(&status, STATFLAG_NONAME)) && status.cbSize.QuadPart == 0) {
+    // Read whole, so that the bytes are checked as UTF-8 before the parser
+    // sees them: it would turn bytes of another encoding into U+FFFD, and a
+    // save would then write them so.
+    std::string bytes;
+    if (!readAll(stream.get(), bytes, hr)) {
+        problem = L"cannot read " + path + L": " + describeResult(hr);
+        return false;
+    }
+    if (bytes.empty()) {
         problem = L"cannot read " + path + L": the file is empty";
+        return false;
+    }
+    if (const utf8::Position bad = utf8::firstInvalid(bytes); bad.found && !isUtf16(bytes)) {
+        wchar_t hex[8];
+        swprintf(hex, 8, L"0x%02X", static_cast<unsigned char>(bytes[bad.offset]));
+        problem = L"cannot read " + path + L": line " + std::to_wstring(bad.line) + L", column " +
+                  std::to_wstring(bad.column) + L": byte " + hex +
+                  L" is not UTF-8 (the file must be saved as UTF-8)";
+        return false;
+    }
+    *stream.put() = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                        static_cast<UINT>(bytes.size()));
+    if (!stream) {
+        problem = L"cannot read " + path + L": out of memory for " + std::to_wstring(bytes.size()) +
+                  L" bytes";
         return false;
     }
     ComPtr<IXmlReader> reader;

@@ -136,8 +136,10 @@ bool writeDatabaseFile(const std::wstring& path, const Database& database, std::
         return false;
     }
     std::wstring why;
-    if (!replaceFileAtomically(path, bytes, why)) {
-        problem = L"cannot save " + path + L": " + why + L"; the file is unchanged";
+    bool untouched = true;
+    if (!replaceFileContents(path, bytes, why, untouched)) {
+        problem = L"cannot save " + path + L": " + why +
+                  (untouched ? L"; the file is unchanged" : L"; the file may be incomplete");
         return false;
     }
     return true;

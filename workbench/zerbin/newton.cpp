@@ -164,9 +164,20 @@ void Solve::writeVoltages(const Potentials& u) const {
     const Potential* potential = u.data();
     Extended* vm = block_.Vm;
     if (t_.hasSources) {
+        // Each node's potential once, its group's unknown plus its offset,
+        // then each branch's voltage as the difference of its nodes': the
+        // sums and differences of branchVoltage, each sum made once.
+        const std::size_t nodes = t_.groupOfNode.size();
+        w_.nodePotential.resize(nodes);
+        Potential* p = w_.nodePotential.data();
+        const std::int32_t* group = t_.groupOfNode.data();
+        const Potential* offset = w_.offset.data();
+        for (std::size_t n = 0; n < nodes; ++n) {
+            p[n] = potential[group[n]] + offset[n];
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const Branch& b = branches[k];
-            vm[k].store(b.source ? sourceValue(block_, b) : branchVoltage(b, u));
+            vm[k].store(b.source ? sourceValue(block_, b) : p[b.fromNode] - p[b.toNode]);
         }
         return;
     }

@@ -1,6 +1,9 @@
 #include "source_current.h"
 
 #include "circuit.h"
+#include "solver_state.h"
+
+#include <mutex>
 
 #include <vector>
 
@@ -14,48 +17,42 @@ bool isSourceElement(const RComposant& r) {
     return r.RComposant == kBasicElementKind && r.RNumCompo == kSourceType;
 }
 
-bool sourceCurrent(TBlockPar& block, std::int32_t branch, long double& current) {
-    Topology t;
-    if (readTopology(block, t) != Failure::None || branch < 0 ||
-        branch >= static_cast<std::int32_t>(t.branches.size()) || !t.branches[branch].source) {
-        return false;
-    }
-    const std::size_t nodes = static_cast<std::size_t>(t.circuitNodes) + 1;
-    // The source's side: the nodes that its terminal 0 reaches through other
-    // sources; the other side when that one holds the ground.
-    std::vector<std::vector<std::int32_t>> around(nodes);
-    for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
-        const Branch& b = t.branches[k];
-        if (b.source && k != branch) {
-            around[b.fromNode].push_back(b.toNode);
-            around[b.toNode].push_back(b.fromNode);
-        }
-    }
-    auto sideOf = [&](std::int32_t start, std::vector<char>& side) {
-        side.assign(nodes, 0);
-        std::vector<std::int32_t> pending{start};
-        side[start] = 1;
-        while (!pending.empty()) {
-            std::int32_t n = pending.back();
-            pending.pop_back();
-            for (std::int32_t m : around[n]) {
-                if (!side[m]) {
-                    side[m] = 1;
-                    pending.push_back(m);
-                }
+namespace {
+
+// The nodes that `start` reaches through sources other than `except`.
+void sideOf(const Topology& t, std::int32_t except, std::int32_t start, std::vector<char>& side) {
+    side.assign(static_cast<std::size_t>(t.circuitNodes) + 1, 0);
+    side[static_cast<std::size_t>(start)] = 1;
+    // Sources are few: sweep them until no node is added.
+    for (bool added = true; added;) {
+        added = false;
+        for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
+            const Branch& b = t.branches[k];
+            if (b.source && k != except && side[b.fromNode] != side[b.toNode]) {
+                side[b.fromNode] = side[b.toNode] = 1;
+                added = true;
             }
         }
-    };
+    }
+}
+
+bool currentOf(TBlockPar& block, const Topology& t, std::int32_t branch,
+               const OwnedHostArray<Extended>& currents, const OwnedHostArray<Extended>& voltages,
+               long double& current) {
+    if (branch < 0 || branch >= static_cast<std::int32_t>(t.branches.size()) ||
+        !t.branches[branch].source) {
+        return false;
+    }
+    // The source's side: the nodes that its terminal 0 reaches through other
+    // sources; the other side when that one holds the ground.
     const Branch& s = t.branches[branch];
     std::vector<char> side;
-    sideOf(s.fromNode, side);
+    sideOf(t, branch, s.fromNode, side);
     long double outward = 1; // the source's current leaves the side it starts on
     if (side[0]) {
-        sideOf(s.toNode, side);
+        sideOf(t, branch, s.toNode, side);
         outward = -1;
     }
-    OwnedHostArray<Extended> currents(static_cast<std::int32_t>(t.branches.size()));
-    OwnedHostArray<Extended> voltages(static_cast<std::int32_t>(t.branches.size()));
     Evaluator evaluator(block, currents, voltages);
     // Kirchhoff's law for the side: the source's outflow and the others' add to 0.
     long double others = 0;
@@ -72,6 +69,31 @@ bool sourceCurrent(TBlockPar& block, std::int32_t branch, long double& current) 
     }
     current = -others * outward;
     return true;
+}
+
+} // namespace
+
+// A host reads the sources' currents right after each solve: the circuit
+// the solver knows from that solve gives its topology and scratch arrays,
+// read once instead of at every call.
+bool sourceCurrent(TBlockPar& block, std::int32_t branch, long double& current) {
+    StateCache& cache = stateCache();
+    std::unique_lock<TryLock> lock(cache.lock(), std::try_to_lock);
+    if (lock.owns_lock()) {
+        SolverState* state = cache.mostRecent();
+        if (state != nullptr && state->read && state->readFailure == Failure::None &&
+            hasSignature(block, state->signature)) {
+            return currentOf(block, state->topology, branch, state->currents, state->voltages,
+                             current);
+        }
+    }
+    Topology t;
+    if (readTopology(block, t) != Failure::None) {
+        return false;
+    }
+    OwnedHostArray<Extended> currents(static_cast<std::int32_t>(t.branches.size()));
+    OwnedHostArray<Extended> voltages(static_cast<std::int32_t>(t.branches.size()));
+    return currentOf(block, t, branch, currents, voltages, current);
 }
 
 } // namespace zerbin

@@ -8,6 +8,7 @@ with the limits each point exceeds, and `trace --transfer` the Id(Vgs) curves
 and their transconductance."""
 import csv
 import os
+import zlib
 import xml.etree.ElementTree as ET
 import sys
 import tempfile
@@ -32,6 +33,8 @@ BAD_NETLISTS = [
      "4: .dc: V1 takes too many points (at most 1000000)"),
     ("t\nV1 1 0 5\nR1 1 0 1k\n.dc V1 0 1 1e-9\n",
      "4: .dc: V1 takes too many points (at most 1000000)"),
+    ("t\nV1 1 0 5\nV2 2 0 5\nR1 1 2 1k\n.dc V1 0 1 1e-5 V2 0 1 1e-5\n",
+     "5: .dc: the two sweeps take too many points together (at most 1000000)"),
     # SPICE's conventions: the title line, scale factors and nothing else.
     ("V1 1 0 5\nX1 1 0\n", "2: unknown card X1"),
     ("t\nV1 1 0 5\nR1 1 0 0x10\n", '3: "0x10" is not a number'),
@@ -194,6 +197,56 @@ def check_destruction_and_self_heating(exe, folder):
                 or "was destroyed (P)" not in unknown.stdout):
             failures.append(f"TARVEX_LANG={code}: {unknown.stderr!r}")
     return failures
+
+
+def png_pixels(path):
+    """The RGBA pixels of an 8-bit RGBA PNG, row by row."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat = 8, b""
+    while at < len(data):
+        n = int.from_bytes(data[at:at + 4], "big")
+        kind = data[at + 4:at + 8]
+        if kind == b"IHDR":
+            depth, colour = data[at + 16], data[at + 17]
+            width = int.from_bytes(data[at + 8:at + 12], "big")
+            height = int.from_bytes(data[at + 12:at + 16], "big")
+            if (depth, colour) != (8, 6):
+                raise ValueError(f"not 8-bit RGBA: depth {depth}, colour type {colour}")
+        elif kind == b"IDAT":
+            idat += data[at + 8:at + 8 + n]
+        at += 12 + n
+    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytes(width * 4)
+    for y in range(height):
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        kind = raw[y * (stride + 1)]
+        for x in range(stride):
+            a = line[x - 4] if x >= 4 else 0
+            b, c = previous[x], previous[x - 4] if x >= 4 else 0
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            predictor = [0, a, b, (a + b) // 2,
+                         a if pa <= pb and pa <= pc else b if pb <= pc else c][kind]
+            line[x] = (line[x] + predictor) & 0xFF
+        rows.append([tuple(line[x:x + 4]) for x in range(0, stride, 4)])
+        previous = bytes(line)
+    return rows
+
+
+def check_place_png(exe, folder):
+    """`place --png` writes the symbol with its magenta background transparent."""
+    out = os.path.join(folder, "symbol.png")
+    result = host(exe, "place", "TVN10", "--png", out)
+    if result.returncode != 0:
+        return [f"place --png: exit {result.returncode}, {result.stderr!r}"]
+    pixels = [p for row in png_pixels(out) for p in row]
+    clear = sum(1 for p in pixels if p[3] == 0)
+    black = sum(1 for p in pixels if p == (0, 0, 0, 255))
+    magenta = sum(1 for p in pixels if p[:3] == (255, 0, 255) and p[3] != 0)
+    if clear < len(pixels) // 2 or black == 0 or magenta != 0 or pixels[0] != (255, 0, 0, 255):
+        return [f"symbol: {clear} transparent, {black} black, {magenta} magenta pixels, "
+                f"corner {pixels[0]}"]
+    return []
 
 
 def check_list_of_bad_database(exe, folder):
@@ -422,7 +475,7 @@ def main():
         failures = (check_bad_netlists(exe, folder) + check_bad_arguments(exe, folder) +
                     check_op_csv(exe, folder) + check_ideal_sources(exe, folder) +
                     check_destruction_and_self_heating(exe, folder) +
-                    check_list_of_bad_database(exe, folder) +
+                    check_list_of_bad_database(exe, folder) + check_place_png(exe, folder) +
                     check_trace(exe, folder) + check_trace_every_model(exe, folder) +
                     check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder) +
                     check_large_circuits(exe, folder))

@@ -78,6 +78,13 @@ const Malformed kMalformed[] = {
     {"<DBMos><model><name>a</name><name>b</name></model></DBMos>",
      L"<name> appears twice in one <model>"},
     {"not xml at all", L"no <DBMos> element"},
+    // Bytes of another encoding would become U+FFFD and be saved so.
+    {"<DBMos>\n<model><name>N\xE9</name></model></DBMos>",
+     L"line 2, column 15: byte 0xE9 is not UTF-8 (the file must be saved as UTF-8)"},
+    {"<DBMos><model><description>\xC0\xAF</description></model></DBMos>",
+     L"line 1, column 28: byte 0xC0 is not UTF-8"},
+    {"<DBMos><model><name>\xED\xA0\x80</name></model></DBMos>",
+     L"line 1, column 21: byte 0xED is not UTF-8"},
 };
 
 void PrintTo(const Malformed& c, std::ostream* out) {

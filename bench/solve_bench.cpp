@@ -1,0 +1,63 @@
+// The main job's sweep with nothing but the solves: the curve tracer's
+// circuit of the database's first model, the drain stepped over each curve
+// and the gate over the curves as `trace` does, Newton alone at every
+// point (no currents read back, no commits), ten sweeps in a row (or as
+// many as the argument says). Prints the solve time per point; a profiler
+// run over it sees the solver only.
+//   cd build/bin && wine ./solve_bench.exe [SWEEPS]
+#include "analysis.h"
+#include "circuit.h"
+#include "console.h"
+#include "plugin_calls.h"
+#include "session.h"
+#include "trace_setup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int wmain(int argc, wchar_t** argv) {
+    const int kSweeps = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10;
+    host::Session session;
+    auto names = host::catalogueNames(session);
+    if (names.empty()) {
+        std::fputs("no model in DBMos.xml\n", stderr);
+        return 1;
+    }
+    host::TraceSetup plain;
+    plain.ownBulk = false;
+    host::Netlist probe = host::traceNetlist(names.front(), plain);
+    host::NetlistError error;
+    auto first = host::Circuit::build(session, probe, error);
+    host::TraceSetup setup;
+    if (!first || !host::traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
+        std::fputs("the first model gives no trace\n", stderr);
+        return 1;
+    }
+    host::Netlist net = host::traceNetlist(names.front(), setup);
+    auto circuit = host::Circuit::build(session, net, error);
+    if (!circuit) {
+        std::fputs("the trace circuit was refused\n", stderr);
+        return 1;
+    }
+    std::vector<double> gates = host::sweepValues(net.sweeps[1]);
+    std::vector<double> drains = host::sweepValues(net.sweeps[0]);
+    long points = 0;
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        for (double g : gates) {
+            circuit->setSource(net.sweeps[1].source, g);
+            for (double d : drains) {
+                circuit->setSource(net.sweeps[0].source, d);
+                if (!circuit->solve()) {
+                    std::fprintf(stderr, "no solution at %g V, %g V\n", d, g);
+                    return 1;
+                }
+                ++points;
+            }
+        }
+    }
+    std::printf("%ld points, %.3f us per point (Newton only)\n", points,
+                circuit->solveSeconds() * 1e6 / static_cast<double>(points));
+    return 0;
+}
