@@ -70,7 +70,7 @@ def main():
     print(f"ngspice:    {median(theirs):.3f} us per point (total analysis time / points, "
           f"median of {runs}; fastest {min(theirs):.3f})")
     print(f"ratio:      {median(ours) / median(theirs):.3f} of the medians, "
-          f"{min(ours) / min(theirs):.3f} of the fastest (target at most 0.5)")
+          f"{min(ours) / min(theirs):.3f} of the fastest (target at most 0.25)")
     print(f"tarvexhost at {double_points} points: {double:.3f} us per point")
 
 

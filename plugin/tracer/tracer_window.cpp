@@ -13,7 +13,6 @@
 #include "host/library_lookup.h"
 #include "host/math_library.h"
 #include "host/plugin_state.h"
-#include "host/registration.h"
 #include "host/strings.h"
 #include "host_array.h"
 #include "tracer/gate_step.h"
@@ -22,6 +21,7 @@
 #include "tracer/plot_image.h"
 #include "tracer/plot_mapping.h"
 #include "tracer/test_circuit.h"
+#include "tracer/toggle_button.h"
 #include "tracer/tracer_controls.h"
 #include "tracer/tracer_state.h"
 #include "tracer/tracer_window_modeless.h"
@@ -384,42 +384,7 @@ LRESULT TFenTestMos::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TFenTestMos::drawAfficher(const DRAWITEMSTRUCT& item) const {
-    HDC dc = item.hDC;
-    RECT r = item.rcItem;
-    UniqueHandle<HBRUSH, deleteGdiObject> face(CreateSolidBrush(kButtonColour));
-    FillRect(dc, &r, face.get());
-    // A two-pixel bevel, raised when up and sunk when down.
-    bool down = afficherDown_ || (item.itemState & ODS_SELECTED) != 0;
-    for (int k = 0; k < kButtonBorder; ++k) {
-        RECT edge{r.left + k, r.top + k, r.right - k, r.bottom - k};
-        HBRUSH light = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
-        HBRUSH dark = GetSysColorBrush(k == 0 ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW);
-        HBRUSH topLeft = down ? dark : light, bottomRight = down ? light : dark;
-        RECT top{edge.left, edge.top, edge.right, edge.top + 1};
-        RECT left{edge.left, edge.top, edge.left + 1, edge.bottom};
-        RECT bottom{edge.left, edge.bottom - 1, edge.right, edge.bottom};
-        RECT right{edge.right - 1, edge.top, edge.right, edge.bottom};
-        FillRect(dc, &top, topLeft);
-        FillRect(dc, &left, topLeft);
-        FillRect(dc, &bottom, bottomRight);
-        FillRect(dc, &right, bottomRight);
-    }
-    std::wstring caption = windowText(item.hwndItem);
-    RECT text = r;
-    if (down) {
-        OffsetRect(&text, 1, 1);
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, (item.itemState & ODS_DISABLED) != 0 ? GetSysColor(COLOR_GRAYTEXT)
-                                                          : RGB(255, 255, 255));
-    SelectGuard select(dc, font_.get());
-    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if ((item.itemState & ODS_FOCUS) != 0) {
-        RECT focus = r;
-        InflateRect(&focus, -(kButtonBorder + 1), -(kButtonBorder + 1));
-        DrawFocusRect(dc, &focus);
-    }
+    drawToggleButton(item, afficherDown_, font_.get(), kButtonColour, kButtonBorder);
 }
 
 void TFenTestMos::FormActivate() {

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
 namespace host {
 
@@ -29,7 +31,8 @@ namespace {
 constexpr int kDefaultRuns = 100;
 constexpr int kMaxRuns = 1000000;
 constexpr std::size_t kHistograms = 6, kEnvelopes = 4, kRunsDrawn = 5;
-constexpr double kQuietSeconds = 1.0; // runs shorter than this show no progress
+constexpr double kQuietSeconds = 1.0;     // runs shorter than this show no progress
+constexpr double kNegligibleShare = 1e-6; // of the largest quantity of a unit
 
 struct Options {
     std::wstring netlist, csv, png;
@@ -58,14 +61,13 @@ bool readOptions(const Arguments& args, Options& o) {
     return !o.netlist.empty();
 }
 
-bool readFile(const std::wstring& path, std::wstring& text) {
+bool readFile(const std::wstring& path, std::string& bytes) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     if (!in) {
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    text = fromUtf8(bytes);
-    return true;
+    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 // "montecarlo: run 37 of 200" on one line of standard error, rewritten in
@@ -200,15 +202,26 @@ bool writeRuns(const std::wstring& path, const MonteCarloRuns& runs) {
 }
 
 // The quantities that vary most relative to their size, at most `count`;
-// the first ones when nothing varies.
-std::vector<Widest> chosen(std::vector<Widest> spreads, std::size_t count) {
-    auto relative = [](const Widest& w) {
-        double size = std::max(std::fabs(w.spread.nominal), std::fabs(w.spread.mean));
-        return size > 0 ? w.spread.deviation / size : 0.0;
+// the first ones when nothing varies. A quantity a millionth or less of the
+// largest of its unit (a gate's current, a node held near the ground) is
+// left out: its spread is numerical dust, however wide relative to itself.
+std::vector<Widest> chosen(const MonteCarloRuns& runs, std::vector<Widest> spreads,
+                           std::size_t count) {
+    auto size = [](const Widest& w) {
+        return std::max(std::fabs(w.spread.nominal), std::fabs(w.spread.mean));
     };
+    auto relative = [&](const Widest& w) {
+        return size(w) > 0 ? w.spread.deviation / size(w) : 0.0;
+    };
+    std::map<std::wstring, double> largest; // by unit
+    for (const Widest& w : spreads) {
+        double& l = largest[unitOf(runs.columns[w.column])];
+        l = std::max(l, size(w));
+    }
     std::vector<Widest> varying;
     for (const Widest& w : spreads) {
-        if (w.spread.deviation > 0) {
+        if (w.spread.deviation > 0 &&
+            size(w) > kNegligibleShare * largest[unitOf(runs.columns[w.column])]) {
             varying.push_back(w);
         }
     }
@@ -238,7 +251,7 @@ bool writePicture(const std::wstring& path, const std::wstring& title, const Mon
     std::wstring heading = title + L": " + std::to_wstring(runs.runs.size()) + L" runs";
     if (runs.sweepColumns == 0) {
         std::vector<Histogram> panels;
-        for (const Widest& w : chosen(spreads, kHistograms)) {
+        for (const Widest& w : chosen(runs, spreads, kHistograms)) {
             Histogram h{
                 runs.columns[w.column], unitOf(runs.columns[w.column]), {}, w.spread.nominal};
             for (const Table& t : runs.runs) {
@@ -249,7 +262,7 @@ bool writePicture(const std::wstring& path, const std::wstring& title, const Mon
         return writeHistograms(path, heading, panels);
     }
     std::vector<Envelope> panels;
-    for (const Widest& w : chosen(spreads, kEnvelopes)) {
+    for (const Widest& w : chosen(runs, spreads, kEnvelopes)) {
         const std::size_t points = runs.nominal.rows.size();
         std::vector<double> nominal, lower(points, INFINITY), upper(points, -INFINITY);
         for (std::size_t r = 0; r < points; ++r) {
@@ -283,13 +296,17 @@ int monteCarlo(Session& session, const Arguments& args) {
                        L"   (N from 1 to 1000000)");
         return 2;
     }
-    std::wstring text;
-    if (!readFile(options.netlist, text)) {
+    std::string bytes;
+    if (!readFile(options.netlist, bytes)) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }
     NetlistError error;
-    auto netlist = parseNetlist(text, error);
+    std::optional<Netlist> netlist;
+    std::wstring text;
+    if (decodeNetlist(bytes, text, error)) {
+        netlist = parseNetlist(text, error);
+    }
     if (!netlist) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);

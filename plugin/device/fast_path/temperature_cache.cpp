@@ -100,6 +100,14 @@ bool isInsideScreenBounds(const ThermalState& s) {
            bounded(s.c0);
 }
 
+bool hasNonzeroKeySlots(const double* p) {
+    bool nonzero = true;
+    for (int n : kNonzeroKeySlots) {
+        nonzero &= screens::isNonzero(p[n]);
+    }
+    return nonzero;
+}
+
 } // namespace
 
 const bool cpuHasSse2 = processorHasSse2();
@@ -109,7 +117,7 @@ void computeAndCache(const double* p, const Extended& celsius, FreshView& fresh)
     valuesOf(s, fresh.values);
     fresh.failed = s.relations.failure;
     CachedValue parts[ValueCount];
-    if (!isInsideScreenBounds(s) || !splitsExactly(fresh.values, parts)) {
+    if (!isInsideScreenBounds(s) || !hasNonzeroKeySlots(p) || !splitsExactly(fresh.values, parts)) {
         return; // computed afresh at every use
     }
     unsigned place = placeOf(p, celsius);

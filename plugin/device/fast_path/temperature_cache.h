@@ -146,6 +146,20 @@ inline bool endRead(const Reading& reading) {
     return reading.entry->sequence.load(std::memory_order_relaxed) == reading.sequence;
 }
 
+// Key slots the cache holds no state for while one is 0 (by its bits): the
+// fast path leaves out their zero checks. Such a state would not be finite
+// or inside the bounds anyway; the cache tests them all the same.
+constexpr int kNonzeroKeySlots[] = {slot::Length, slot::Cox, slot::Ni};
+
+constexpr bool isNonzeroKeySlot(int n) {
+    for (int k : kNonzeroKeySlots) {
+        if (k == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Computes the state and caches it where the fast path may use it.
 void computeAndCache(const double* p, const Extended& celsius, FreshView& fresh);
 

@@ -12,20 +12,23 @@ namespace {
 
 using namespace evaluation;
 
-// The zero checks of the guarded way, by the bits of their slots (it
-// reports a slot that is 0 even where the result would not show it).
-template <std::size_t Count>
-bool passesZeroChecksByBits(const double* p, const ZeroCheck (&checks)[Count]) {
-    bool nonzero = true;
+// The zero checks of the guarded way (which reports a slot that is 0 even
+// where the result would not show it): by the bits of the slot, except for
+// the slots no cached state has at 0 (cache::kNonzeroKeySlots). Of the two
+// tables only the drain current's Vx is left.
+template <std::size_t Count> constexpr bool onlyVxIsLeft(const ZeroCheck (&checks)[Count]) {
     for (const ZeroCheck& check : checks) {
-        nonzero &= screens::isNonzero(p[check.slot]);
+        if (check.slot != slot::Vx && !cache::isNonzeroKeySlot(check.slot)) {
+            return false;
+        }
     }
-    return nonzero;
+    return true;
 }
+static_assert(onlyVxIsLeft(kDrainCurrentChecks) && onlyVxIsLeft(kCapacitanceChecks) &&
+              !cache::isNonzeroKeySlot(slot::Vx));
 
-bool passesZeroChecksByBits(const Target& t) {
-    return t.drainCurrent ? passesZeroChecksByBits(t.p, kDrainCurrentChecks)
-                          : passesZeroChecksByBits(t.p, kCapacitanceChecks);
+bool passesZeroChecks(const Target& t) {
+    return !t.drainCurrent || screens::isNonzero(t.p[slot::Vx]);
 }
 
 // The slots, voltages and time step this element's evaluation loads, by
@@ -73,8 +76,7 @@ bool evaluateUnguarded(const CalCompoArguments& c) {
     }
     long double vt = thresholdOf(view, t);
     if (!resolveLink(kQuiet, c, links, t, 1) || !resolveLink(kQuiet, c, links, t, 2) ||
-        !resolveLink(kQuiet, c, links, t, 4) || !passesZeroChecksByBits(t) ||
-        !otherInputsAreSafe(c, t)) {
+        !resolveLink(kQuiet, c, links, t, 4) || !passesZeroChecks(t) || !otherInputsAreSafe(c, t)) {
         return false;
     }
     long double iq = t.drainCurrent

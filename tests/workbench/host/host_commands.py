@@ -150,6 +150,8 @@ def check_ideal_sources(exe, folder):
         if result.returncode != 0:
             failures.append(f"{text!r}: exit {result.returncode}, {result.stderr!r}")
             continue
+        if "101010101.01" in text and "i(V1) = -9.8999999 nA" not in result.stdout:
+            failures.append(f"9.9 nA on the terminal: {result.stdout!r}")
         with open(out, newline="") as f:
             header, row = list(csv.reader(f))
         values = {c: float(v) for c, v in zip(header, row) if c != "destruction"}

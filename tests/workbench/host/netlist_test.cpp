@@ -187,3 +187,38 @@ TEST(Netlist, TextMustBeUtf8) {
 }
 
 } // namespace
+
+#include "number_format.h"
+
+namespace {
+
+// The terminal's engineering notation (nine significant digits, a prefix for
+// each power of a thousand from a to T) and the CSV's shortest round trip.
+TEST(NumberFormat, EngineeringAndShortest) {
+    const std::pair<double, const wchar_t*> terminal[] = {
+        {0, L"0"},
+        {9.9e-9, L"9.9n"},
+        {-2.5e-3, L"-2.5m"},
+        {4.99999996, L"4.99999996"},
+        {999.9999999, L"1k"},
+        {123456789012.0, L"123.456789G"},
+        {1.5e-21, L"1.5e-21"},
+        {3e-18, L"3a"},
+        {1e15, L"1e+15"},
+        {-39370.0787401575, L"-39.3700787k"},
+    };
+    for (const auto& [value, text] : terminal) {
+        EXPECT_EQ(host::engineeringText(value), text) << value;
+    }
+    EXPECT_EQ(host::engineeringText(-9.9e-9, L"A"), L"-9.9 nA");
+    EXPECT_EQ(host::engineeringText(5, L"V"), L"5 V");
+    for (double value : {0.1, 1.0 / 3, -9.899999901999999e-09, 5e300, 4.9e-324, 100.0}) {
+        const std::wstring text = host::shortestText(value);
+        EXPECT_EQ(std::wcstod(text.c_str(), nullptr), value) << value;
+        EXPECT_LE(text.size(), 24u) << value;
+    }
+    EXPECT_EQ(host::shortestText(0.1), L"0.1");
+    EXPECT_EQ(host::shortestText(-0.0025), L"-0.0025");
+}
+
+} // namespace
