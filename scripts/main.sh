@@ -16,11 +16,17 @@ trap 'rm -f "$status_file"' EXIT
 export TARVEX_STATUS_FILE="$status_file"
 : >"$status_file"
 
-# The host makes windows, so it runs on a virtual display of its own.
 set +e
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash -c 'source "$1/scripts/wine-env.sh" && tarvex_wine_up && shift && exec wine "$@"' \
-    tarvexhost "$root" "$root/build/bin/tarvexhost.exe" "$@"
+if [ "${1:-}" = editor ]; then
+    # The editor is for a person at a desktop: it runs on the user's display
+    # (and says so, and fails, where there is none).
+    (tarvex_wine_up && exec wine "$root/build/bin/tarvexhost.exe" "$@")
+else
+    # The other commands make windows too, on a virtual display of their own.
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        bash -c 'source "$1/scripts/wine-env.sh" && tarvex_wine_up && shift && exec wine "$@"' \
+        tarvexhost "$root" "$root/build/bin/tarvexhost.exe" "$@"
+fi
 status=$?
 set -e
 recorded=$(cat "$status_file")

@@ -6,7 +6,7 @@ TVN10 (record 1 of data/DBMos.xml), with the constants as decimal numbers
 (k = 1.38e-23, q = 1.6e-19, T = 298.15 K, eps0 = 1e-9 / (36 pi)), for the
 model as read and after the sliders the tests move (Na to 80, then d to 30:
 current value = position * base / 50), and for the depletion model TVN10D
-(record 4) with its d slider at 30. Run: python3 reference_values.py
+(record 4) with its d slider at 30. Run: python3 gui_reference_values.py
 """
 from mpmath import mp, mpf, log, log10, sqrt, pi, nint
 

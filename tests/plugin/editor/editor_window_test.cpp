@@ -1,7 +1,7 @@
 // The parameter editor and the model picker opened from the tool menu and
 // driven as a user would: the file dialog, the picker's grid, the sliders
 // (keys), the buttons, F1. Values are read from the controls; colours from
-// the screen. Expected numbers are from reference_values.py; the read-outs
+// the screen. Expected numbers are from gui_reference_values.py; the read-outs
 // are those numbers in the math library's notation.
 #include "editor_fixture.h"
 #include "export_signatures.h"

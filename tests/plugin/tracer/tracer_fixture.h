@@ -23,7 +23,7 @@ namespace tracer_test {
 
 using namespace testing_support;
 
-// Records of the tests' database (tests/tracer/DBMos.xml).
+// Records of the tests' database (tests/plugin/tracer/DBMos.xml).
 enum Record : int {
     TRN10 = 1,    // N channel, own bulk pin, power limit 1 W, thermal resistance 0
     TRP10 = 2,    // P channel, own bulk pin, power limit 1 W, thermal resistance 0
