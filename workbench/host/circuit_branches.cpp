@@ -2,9 +2,9 @@
 // numbered, checked to reach the ground, given its library's evaluator; the
 // branches the devices report their currents through; and the calculation
 // block the math library's Newton reads.
-#include "basic_elements.h"
 #include "circuit.h"
 
+#include "layout/circuit_layout.h"
 #include "lower_case.h"
 
 #include <cstdint>
@@ -13,9 +13,6 @@
 namespace host {
 
 namespace {
-
-using basic_elements::code;
-using basic_elements::Type;
 
 // Largest incidence matrix (branches x nodes) the host lays out densely.
 constexpr std::int64_t kLargestIncidence = 1 << 16;
@@ -33,23 +30,12 @@ bool Circuit::numberBranches(NetlistError& error) {
 // Every element whose terminals lie on two nodes is a branch, numbered in
 // its Indice.
 bool Circuit::indexBranches(NetlistError& error) {
-    lastBranch_ = -1;
-    branchElement_.clear();
-    for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        RComposant& r = elements_[e];
-        bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == code(Type::ground);
-        bool branch = !ground && gest_[e].Sommet[0] != gest_[e].Sommet[1];
-        if (branch && lastBranch_ + 1 > INT16_MAX) {
-            error = {0, L"the circuit has more than " + std::to_wstring(INT16_MAX + 1) +
-                            L" branches, the most that the element records can number"};
-            return false;
-        }
-        gest_[e].ZeroPot = branch ? 0 : 1;
-        r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
-        if (branch) {
-            branchElement_.push_back(e);
-        }
+    if (!layout::numberBranches(elements_.data(), gest_.data(), lastElement_ + 1, branchElement_)) {
+        error = {0, L"the circuit has more than " + std::to_wstring(INT16_MAX + 1) +
+                        L" branches, the most that the element records can number"};
+        return false;
     }
+    lastBranch_ = static_cast<std::int32_t>(branchElement_.size()) - 1;
     if (lastBranch_ < 0) {
         error = {0, L"the circuit has nothing to compute"};
         return false;
@@ -159,26 +145,13 @@ void Circuit::fillBlock(double temperature, std::optional<double> tolerance) {
         }
     }
     orderPotentials();
-    block_ = TBlockPar{};
-    block_.Ni = 1;
-    block_.j = lastBranch_;
-    block_.l = nodeCount_;
-    block_.JNbrComposant = static_cast<std::uint16_t>(lastElement_);
-    block_.T.store(1e40L); // capacitance currents vanish: a DC solution
-    block_.VPci.store(tolerance.value_or((*session_.settings())[5]));
-    block_.Dxt.store(0);
-    block_.VTa.store(temperature);
-    block_.NumLg = session_.language();
-    block_.Pa = components_.ref();
-    block_.PR = elements_.ref();
-    block_.A = incidence_.ref();
-    block_.Par = previous_.data();
-    block_.Par2 = temperatures_.data();
-    block_.Vm = branchVoltages_.data();
-    block_.PD = session_.libraryTable();
-    block_.Parms = session_.settings();
-    block_.TAdr = evaluators_.data();
-    block_.Gest = gest_.data();
+    const layout::BlockArrays arrays{components_.ref(),       elements_.ref(),
+                                     incidence_.ref(),        previous_.data(),
+                                     temperatures_.data(),    branchVoltages_.data(),
+                                     session_.libraryTable(), session_.settings(),
+                                     evaluators_.data(),      gest_.data()};
+    block_ = layout::dcBlock(arrays, branches, nodeCount_, lastElement_, temperature,
+                             tolerance.value_or((*session_.settings())[5]), session_.language());
 }
 
 } // namespace host

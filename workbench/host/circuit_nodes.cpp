@@ -1,11 +1,10 @@
-// Joining the elements' terminals into circuit nodes: each terminal to its
-// pin's netlist node or to the terminal its link names, nodes numbered from
-// the ground, every node's links closed into a ring; and the ideal sources
-// checked against the nodes they join.
-#include "basic_elements.h"
+// The netlist's nodes on the circuit: each pin the netlist node it stands
+// for, the terminals joined into circuit nodes by the layout's steps, and
+// the ideal sources checked against the nodes they join.
 #include "circuit.h"
 
 #include "disjoint_sets.h"
+#include "layout/circuit_layout.h"
 #include "lower_case.h"
 #include "mos/model_slots.h"
 
@@ -27,22 +26,6 @@ int transistorNodeOfPin(double channel, int pin) {
 constexpr int kDrainNode = 0;
 
 } // namespace
-
-std::int32_t Circuit::elementByNumber(std::uint32_t kind, std::uint16_t number) const {
-    auto it = elementOf_.find((static_cast<std::uint64_t>(kind) << 16) | number);
-    return it == elementOf_.end() ? -1 : it->second;
-}
-
-// Elements by kind and number, the first of each: a link names its element so.
-void Circuit::indexElements() {
-    elementOf_.clear();
-    elementOf_.reserve(static_cast<std::size_t>(lastElement_) + 1);
-    for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        elementOf_.emplace((static_cast<std::uint64_t>(elements_[e].RComposant) << 16) |
-                               elements_[e].RangCompo,
-                           e);
-    }
-}
 
 // The element of a transistor that carries its drain current, as its
 // records tell: the one with a terminal on the drain pin. Its current runs
@@ -81,14 +64,43 @@ std::int32_t Circuit::pinNode(const PlacedDevice& p, int pin) const {
     return netNode_.at(lower(d->nodes[at]));
 }
 
+// Terminals joined into nodes: a pin to the netlist node it stands for (the
+// ground component's to the ground), an inner terminal by its link, a
+// source's series resistance made a wire.
 bool Circuit::joinNodes(NetlistError& error) {
     nameNetlistNodes();
-    indexElements();
-    DisjointSets joiner(netSlot(static_cast<std::int32_t>(nodeNames_.size())));
-    if (!joinTerminals(joiner, error) || !numberNodes(joiner, error)) {
+    const std::int32_t count = lastElement_ + 1;
+    std::vector<const PlacedDevice*> owner(static_cast<std::size_t>(count));
+    for (const PlacedDevice& p : placed_) {
+        for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
+            owner[static_cast<std::size_t>(e)] = &p;
+        }
+    }
+    layout::Terminals terminals(elements_.data(), count, nodeNames_.size());
+    auto netOfPin = [&](std::int32_t e, std::int16_t pin) {
+        const std::int32_t net = pinNode(*owner[static_cast<std::size_t>(e)], pin);
+        return net == -2 ? -1 : net < 0 ? 0 : net;
+    };
+    std::int32_t failed = -1;
+    if (!terminals.join(netOfPin, failed)) {
+        const Device& d = *owner[static_cast<std::size_t>(failed)]->device;
+        error = {d.line, d.name + L": a pin without a node"};
         return false;
     }
-    linkRings();
+    for (const PlacedDevice& p : placed_) {
+        if (p.seriesElement >= 0) {
+            terminals.shorten(p.seriesElement);
+        }
+    }
+    gest_.resize(count);
+    nodeCount_ = terminals.number(gest_.data(), 1, nodeOfNet_);
+    for (std::size_t k = 1; k < nodeNames_.size(); ++k) {
+        if (nodeOfNet_[k] < 0) {
+            error = {0, L"node " + nodeNames_[k] + L" is connected to nothing"};
+            return false;
+        }
+    }
+    layout::linkRings(elements_.data(), gest_.data(), count, nodeCount_);
     return true;
 }
 
@@ -104,92 +116,6 @@ void Circuit::nameNetlistNodes() {
                 netNode_[key] = static_cast<int>(nodeNames_.size());
                 nodeNames_.push_back(p.device->nodes[k]);
             }
-        }
-    }
-}
-
-// The slot of netlist node `net` among the element terminals' (two per element).
-std::size_t Circuit::netSlot(std::int32_t net) const {
-    return 2 * static_cast<std::size_t>(lastElement_ + 1) + static_cast<std::size_t>(net);
-}
-
-// Each terminal joined to its pin's netlist node or to the terminal its
-// link names.
-bool Circuit::joinTerminals(DisjointSets& joiner, NetlistError& error) const {
-    for (const PlacedDevice& p : placed_) {
-        for (std::int32_t e = p.firstElement; e <= p.lastElement; ++e) {
-            const RComposant& r = elements_[e];
-            for (int t = 0; t < 2; ++t) {
-                std::size_t here = 2 * static_cast<std::size_t>(e) + t;
-                if (r.RABorn[t] >= 0) {
-                    std::int32_t net = pinNode(p, r.RABorn[t]);
-                    if (net == -2) {
-                        error = {p.device->line, p.device->name + L": a pin without a node"};
-                        return false;
-                    }
-                    joiner.join(here, netSlot(net < 0 ? 0 : net));
-                    continue;
-                }
-                const TerminalRecord& link = r.RBorne[t];
-                std::int32_t other = elementByNumber(link.kind, link.number);
-                if (other >= 0 && link.terminal < 2) {
-                    joiner.join(here, 2 * static_cast<std::size_t>(other) + link.terminal);
-                }
-            }
-            if (e == p.seriesElement) {
-                joiner.join(2 * static_cast<std::size_t>(e), 2 * static_cast<std::size_t>(e) + 1);
-            }
-        }
-    }
-    return true;
-}
-
-// Circuit node numbers from the joined terminals, and every netlist node's.
-bool Circuit::numberNodes(DisjointSets& joiner, NetlistError& error) {
-    // Circuit node numbers: ground 0, then in order of first appearance.
-    std::map<std::size_t, int> number;
-    number[joiner.find(netSlot(0))] = 0;
-    gest_.resize(lastElement_ + 1);
-    for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        gest_[e].Circuit = 1;
-        for (int t = 0; t < 2; ++t) {
-            std::size_t root = joiner.find(2 * static_cast<std::size_t>(e) + t);
-            auto [it, added] = number.emplace(root, static_cast<int>(number.size()));
-            gest_[e].Sommet[t] = static_cast<std::uint16_t>(it->second);
-        }
-    }
-    nodeCount_ = static_cast<int>(number.size()) - 1;
-    nodeOfNet_.assign(nodeNames_.size(), 0);
-    for (std::size_t k = 0; k < nodeNames_.size(); ++k) {
-        auto it = number.find(joiner.find(netSlot(static_cast<std::int32_t>(k))));
-        nodeOfNet_[k] = it == number.end() ? -1 : it->second;
-    }
-    for (std::size_t k = 1; k < nodeNames_.size(); ++k) {
-        if (nodeOfNet_[k] < 0) {
-            error = {0, L"node " + nodeNames_[k] + L" is connected to nothing"};
-            return false;
-        }
-    }
-    return true;
-}
-
-void Circuit::linkRings() {
-    // The links of every node form one ring, so that the records are whole.
-    std::vector<std::vector<std::pair<std::int32_t, int>>> rings(
-        static_cast<std::size_t>(nodeCount_) + 1);
-    for (std::int32_t e = 0; e <= lastElement_; ++e) {
-        for (int t = 0; t < 2; ++t) {
-            rings[gest_[e].Sommet[t]].push_back({e, t});
-        }
-    }
-    for (const auto& ring : rings) {
-        for (std::size_t k = 0; k < ring.size(); ++k) {
-            auto [e, t] = ring[k];
-            auto [ne, nt] = ring[(k + 1) % ring.size()];
-            TerminalRecord& link = elements_[e].RBorne[t];
-            link.kind = elements_[ne].RComposant;
-            link.number = elements_[ne].RangCompo;
-            link.terminal = static_cast<std::uint8_t>(nt);
         }
     }
 }

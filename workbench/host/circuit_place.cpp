@@ -5,6 +5,7 @@
 #include "basic_elements.h"
 #include "circuit.h"
 #include "export_signatures.h"
+#include "layout/circuit_layout.h"
 
 #include "mos/model_slots.h"
 #include "plugin_calls.h"
@@ -109,22 +110,18 @@ bool Circuit::expand(PlacedDevice& p, NetlistError& error) {
                                       std::to_wstring(UINT16_MAX) + L")"};
         return false;
     }
-    std::uint16_t cursor = static_cast<std::uint16_t>(lastElement_ + 1);
-    std::uint16_t rang = static_cast<std::uint16_t>(lastElement_ + 1);
-    if (lastElement_ >= 0) {
-        rang = elements_[lastElement_].RangCompo;
-    }
-    if (init == nullptr ||
-        !init(session_.window().handle(), static_cast<std::uint32_t>(p.component), &cursor,
-              components_.ref(), elements_.ref(), session_.libraryTable(), &rang,
-              session_.settings(), session_.language(), nullptr, 0)) {
+    const std::int32_t last =
+        layout::expand(init, session_.window().handle(), static_cast<std::uint32_t>(p.component),
+                       components_.ref(), elements_.ref(), session_.libraryTable(),
+                       session_.settings(), session_.language(), lastElement_);
+    if (last < 0) {
         error = {d ? d->line : 0,
                  (d ? d->name : std::wstring(L"ground")) + L": the expansion was refused"};
         return false;
     }
     p.firstElement = lastElement_ + 1;
-    p.lastElement = cursor;
-    lastElement_ = cursor;
+    p.lastElement = last;
+    lastElement_ = last;
     for (std::int32_t e = p.firstElement; d != nullptr && e <= p.lastElement; ++e) {
         RComposant& r = elements_[e];
         if (d->kind == L'R' && r.RNumCompo == code(Type::resistor)) {
