@@ -62,7 +62,10 @@ std::optional<std::wstring> readText(std::int32_t record, std::int32_t field, in
     // Only the part that is read back is cleared (a library writing nothing
     // gives ""): a catalogue reads every record's name, a print-out the whole
     // catalogue for each of its lines.
-    std::unique_ptr<wchar_t[]> buffer(new wchar_t[kTextBufferChars]);
+    // One buffer per thread, made once: a catalogue reads every record's
+    // name, and a large block made and freed for each would cost more than
+    // the read itself.
+    thread_local const std::unique_ptr<wchar_t[]> buffer(new wchar_t[kTextBufferChars]);
     std::fill(buffer.get(), buffer.get() + kTextFieldChars + 1, L'\0');
     readText(record, field, buffer.get());
     std::size_t n = 0;

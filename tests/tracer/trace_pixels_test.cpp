@@ -4,7 +4,9 @@
 // mapped to pixels as the plot maps them, must be drawn red within a pixel;
 // the power-limit hyperbola is drawn in black where the model has a power
 // limit and absent where it has none. Screenshots go to the bin folder.
+#include "editor/number_pattern.h"
 #include "editor/par_mos.h"
+#include "tracer/gate_step.h"
 #include "tracer/plot_mapping.h"
 #include "tracer/tracer_state.h"
 #include "tracer_window_driver.h"
@@ -141,13 +143,14 @@ TEST_P(TracePixels, EverySolvedPointIsDrawnAndThePowerLimitToo) {
     const Family f = GetParam();
     env.importModel(f.record);
     TracerWindow w(env);
-    // The first curves of the default family: every point of a curve
-    // and the whole hyperbola are checked, so more curves add only time.
-    const double lowestGate = numberIn(w.text(VgMin)), gateStep = numberIn(w.text(IncVg));
+    // The default family's range in five curves (four default steps apart):
+    // every point of a curve and the whole hyperbola are checked, so more
+    // curves would add only time, and the screenshot still shows the
+    // characteristics from the threshold up to the top of the range.
+    const double gateStep = numberIn(w.text(IncVg));
     ASSERT_GT(gateStep, 0);
-    wchar_t highestGate[32];
-    std::swprintf(highestGate, 32, L"%.6g", lowestGate + 3.5 * gateStep);
-    w.setText(VgsMax, highestGate);
+    wchar_t separator = tarvex::systemDecimalSeparator();
+    w.setText(IncVg, maskedGateStep(formatGateStep(4 * gateStep, separator), separator));
     std::vector<std::uint32_t> background = w.plotPixels();
     ASSERT_TRUE(w.traceToEnd());
     EXPECT_TRUE(env.texts(L"0101;").empty());

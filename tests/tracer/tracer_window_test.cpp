@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace tracer_test {
 namespace {
 
@@ -227,6 +229,30 @@ TEST_F(TracerWindowTest, ASecondClickStopsMidwayAndClosingWaitsForTheEnd) {
     EXPECT_FALSE(w.exists());
     EXPECT_EQ(tracerState().parTest(), nullptr);
     EXPECT_EQ(tracerState().TestAc.size(), 0);
+}
+
+TEST_F(TracerWindowTest, AnActivationDuringATraceLeavesItAlone) {
+    env.importModel(TRN10);
+    TracerWindow w(env);
+    w.setText(IdMx, L"400m");
+    w.clickAfficher();
+    pumpFor(100, w.handle());
+    const double* block = tracerState().parTest();
+    RComposant drainSource = tracerState().TestRc[0];
+    SendMessageW(w.handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    // Neither the circuit nor the fields were rebuilt.
+    EXPECT_EQ(tracerState().parTest(), block);
+    EXPECT_EQ(std::memcmp(&tracerState().TestRc[0].RBorne, &drainSource.RBorne,
+                          sizeof drainSource.RBorne),
+              0);
+    EXPECT_EQ(w.text(IdMx), L"400m");
+    EXPECT_TRUE(w.afficherDown());
+    w.clickAfficher();
+    ASSERT_TRUE(w.waitForStops(1, 30000));
+    EXPECT_TRUE(env.texts(L"0101;").empty());
+    // Once the trace has ended an activation builds and fills in again.
+    SendMessageW(w.handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(w.text(IdMx), env.number(0.5));
 }
 
 TEST_F(TracerWindowTest, StartsThatFailBringTheButtonBackUp) {

@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include "error_text.h"
+#include "unix_mode.h"
 #include "win_handles.h"
 
 #include <windows.h>
@@ -98,12 +99,11 @@ std::wstring finalPath(const std::wstring& path) {
 
 } // namespace
 
-bool replaceFileContents(const std::wstring& path, std::string_view bytes, std::wstring& problem,
-                         bool& untouched) {
-    untouched = true;
+bool replaceFileAtomically(const std::wstring& path, std::string_view bytes,
+                           std::wstring& problem) {
     const std::wstring target = finalPath(path);
-    // Windows refuses to write a read-only file, Wine may not; asked first,
-    // a read-only file is kept everywhere.
+    // Windows refuses to move a file over a read-only one, Wine does not;
+    // asked first, a read-only file is kept everywhere.
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         problem = L"the file is read-only";
@@ -123,37 +123,16 @@ bool replaceFileContents(const std::wstring& path, std::string_view bytes, std::
                   describeWin32Error(error);
         return false;
     }
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // No file yet: the new one simply takes its place.
-        if (!::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            problem = describeWin32Error(::GetLastError());
-            return false;
-        }
-        temporary.keep();
-        return true;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !copyUnixMode(target, temporary.path())) {
+        problem = L"cannot give the new file the access rights of the old one";
+        return false;
     }
-    // The target itself, opened as a writer excluding others; it is not
-    // truncated until it can be written.
-    HANDLE t = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (t == INVALID_HANDLE_VALUE) {
+    if (!::MoveFileExW(temporary.path().c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         problem = describeWin32Error(::GetLastError());
         return false;
     }
-    UniqueHandleKernel file(t);
-    untouched = false;
-    error = writeAll(file.get(), bytes);
-    if (error == ERROR_SUCCESS && !::SetEndOfFile(file.get())) {
-        error = ::GetLastError();
-    }
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file.get())) {
-        error = ::GetLastError();
-    }
-    if (error != ERROR_SUCCESS) {
-        problem = describeWin32Error(error) + L"; the new contents are in " + temporary.path();
-        temporary.keep();
-        return false;
-    }
+    temporary.keep();
     return true;
 }
 

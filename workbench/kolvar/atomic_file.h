@@ -1,12 +1,11 @@
-// Replacing a file's contents safely and without changing the file itself.
-// The bytes first go to a new file beside the target and are flushed to
-// disk; only then are they written over the target in place, so that the
-// target stays the same file: a symbolic link keeps pointing at it (the
-// shared file is updated, not replaced by a plain one), and its access
-// rights (a Unix mode under Wine, an ACL on Windows), owner and hard links
-// stay. A failure before the target is touched leaves it as it was; a
-// failure while it is written keeps the complete new contents in the file
-// beside it and says so.
+// Replacing a file in one step: the bytes go to a new file beside the
+// target, are flushed to disk, and the new file is moved over the target.
+// A reader sees the old file or the new one, never a part of either.
+//
+// The target is the file the path finally leads to: a symbolic link keeps
+// pointing at its shared file, which is the one replaced. The new file takes
+// the access rights of the one it replaces (under Wine on Linux its Unix
+// mode, which the Windows calls cannot set; see unix_mode.h).
 #pragma once
 
 #include <string>
@@ -14,10 +13,9 @@
 
 namespace kolvar {
 
-// On failure `problem` says why (e.g. "access denied"), and `untouched`
-// whether the target is as it was (otherwise the problem names the file
-// that holds the new contents).
-bool replaceFileContents(const std::wstring& target, std::string_view bytes, std::wstring& problem,
-                         bool& untouched);
+// On failure the target is as it was, no temporary file is left, and
+// `problem` says why (e.g. "access denied").
+bool replaceFileAtomically(const std::wstring& target, std::string_view bytes,
+                           std::wstring& problem);
 
 } // namespace kolvar

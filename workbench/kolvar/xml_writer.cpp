@@ -136,10 +136,8 @@ bool writeDatabaseFile(const std::wstring& path, const Database& database, std::
         return false;
     }
     std::wstring why;
-    bool untouched = true;
-    if (!replaceFileContents(path, bytes, why, untouched)) {
-        problem = L"cannot save " + path + L": " + why +
-                  (untouched ? L"; the file is unchanged" : L"; the file may be incomplete");
+    if (!replaceFileAtomically(path, bytes, why)) {
+        problem = L"cannot save " + path + L": " + why + L"; the file is unchanged";
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "support/guarded_memory.h"
 #include "support/host_window.h"
 #include "support/plugin_fixture.h"
+#include "support/registered_workbench.h"
 
 #include <windows.h>
 
@@ -295,17 +296,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: parallel_evaluation [--evaluations N] [--seed S]\n");
         return 2;
     }
-    HostWindow host;
-    Library plugin(L"Tarvex.dll");
-    Library kolvar(L"kolvar.dll");
-    Library zerbin(L"zerbin.dll");
-    LibraryTable table({{L"tarvex.dll", plugin.handle(), kTarvexKind},
-                        {L"zerbin.dll", zerbin.handle(), 0x0C0C0C0C},
-                        {L"kolvar.dll", kolvar.handle(), 0x0B0B0B0B}});
-    plugin.get<PElectroFn>("PElectro")(host.handle(), host.handle(), 9, table.ref(), 0);
-    std::int32_t fields = 0;
-    const int models = kolvar.get<LoadDBFn>("LoadDB")(L"DBMos.xml", &fields);
-    kolvar.get<CloseDBFn>("CloseDB")();
+    RegisteredWorkbench workbench;
+    Library& plugin = workbench.plugin;
+    const int models = workbench.modelCount();
     if (models <= 0) {
         std::fprintf(stderr, "no models in DBMos.xml\n");
         return 2;

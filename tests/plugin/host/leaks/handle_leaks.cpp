@@ -6,10 +6,11 @@
 //
 //   handle_leaks [--calls N]      (N export calls in all, default 20000)
 #include "export_signatures.h"
+#include "resource_counts.h"
 #include "support/guarded_memory.h"
 #include "support/host_window.h"
 #include "support/plugin_fixture.h"
-#include "resource_counts.h"
+#include "support/registered_workbench.h"
 
 #include <windows.h>
 
@@ -94,17 +95,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    HostWindow host;
-    Library plugin(L"Tarvex.dll");
-    Library kolvar(L"kolvar.dll");
-    Library zerbin(L"zerbin.dll");
-    LibraryTable table({{L"tarvex.dll", plugin.handle(), kTarvexKind},
-                        {L"zerbin.dll", zerbin.handle(), 0x0C0C0C0C},
-                        {L"kolvar.dll", kolvar.handle(), 0x0B0B0B0B}});
-    plugin.get<PElectroFn>("PElectro")(host.handle(), host.handle(), 9, table.ref(), 0);
-    std::int32_t fields = 0;
-    const int models = kolvar.get<LoadDBFn>("LoadDB")(L"DBMos.xml", &fields);
-    kolvar.get<CloseDBFn>("CloseDB")();
+    RegisteredWorkbench workbench;
+    HostWindow& host = workbench.host;
+    Library& plugin = workbench.plugin;
+    const int models = workbench.modelCount();
     if (models <= 0) {
         std::fprintf(stderr, "no models in DBMos.xml\n");
         return 2;

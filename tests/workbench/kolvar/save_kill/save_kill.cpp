@@ -9,6 +9,7 @@
 //
 // Exit status 0 only when every kill left a whole file.
 #include "guard_page.h"
+#include "kolvar_api.h"
 
 #include <windows.h>
 
@@ -32,34 +33,7 @@ constexpr int kField = 3;
 constexpr double kOld = 1e-4;
 constexpr double kNew = 1.2345678901234567e-4;
 
-struct Kolvar {
-    HMODULE module = LoadLibraryW(L"kolvar.dll");
-    std::int32_t(__stdcall* LoadDB)(const wchar_t*, std::int32_t*) = nullptr;
-    void(__stdcall* ReadNumDB)(std::int32_t, double*, std::int32_t) = nullptr;
-    void(__stdcall* ReadPCharDB)(std::int32_t, std::int32_t, wchar_t*) = nullptr;
-    void(__stdcall* WriteNumDB)(std::int32_t, const double*, std::int32_t) = nullptr;
-    void(__stdcall* SaveDB)(const wchar_t*) = nullptr;
-    void(__stdcall* CloseDB)() = nullptr;
-    void(__stdcall* SetDBReport)(void(__stdcall*)(const wchar_t*)) = nullptr;
-
-    Kolvar() {
-        find(LoadDB, "LoadDB");
-        find(ReadNumDB, "ReadNumDB");
-        find(ReadPCharDB, "ReadPCharDB");
-        find(WriteNumDB, "WriteNumDB");
-        find(SaveDB, "SaveDB");
-        find(CloseDB, "CloseDB");
-        find(SetDBReport, "SetDBReport");
-    }
-    bool complete() const {
-        return LoadDB && ReadNumDB && ReadPCharDB && WriteNumDB && SaveDB && CloseDB && SetDBReport;
-    }
-    template <typename Fn> void find(Fn& fn, const char* name) {
-        fn = module != nullptr
-                 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                 : nullptr;
-    }
-};
+using Kolvar = kolvar_test::KolvarApi;
 
 int reportsSeen = 0;
 void __stdcall countReport(const wchar_t* text) {
