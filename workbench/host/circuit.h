@@ -4,7 +4,6 @@
 // calculation block for the math library's Newton.
 #pragma once
 
-#include "disjoint_sets.h"
 #include "export_signatures.h"
 #include "host_array.h"
 #include "host_records.h"
@@ -16,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -93,10 +91,6 @@ class Circuit {
     bool expand(PlacedDevice& placed, NetlistError& error);
     bool joinNodes(NetlistError& error);
     void nameNetlistNodes();
-    std::size_t netSlot(std::int32_t net) const;
-    bool joinTerminals(DisjointSets& joiner, NetlistError& error) const;
-    bool numberNodes(DisjointSets& joiner, NetlistError& error);
-    void linkRings();
     bool checkSources(NetlistError& error);
     bool numberBranches(NetlistError& error);
     bool indexBranches(NetlistError& error);
@@ -105,8 +99,6 @@ class Circuit {
     void findMeasuredBranches();
     std::wstring nameOfNode(int node) const;
     void fillBlock(double temperature, std::optional<double> tolerance);
-    std::int32_t elementByNumber(std::uint32_t kind, std::uint16_t number) const;
-    void indexElements();
     void orderPotentials();
     std::int32_t pinNode(const PlacedDevice& placed, int pin) const;
     std::int32_t drainElement(const PlacedDevice& placed, int& sign) const;
@@ -128,8 +120,7 @@ class Circuit {
     std::vector<int> nodeOfNet_;    // netlist node index -> circuit node number
     std::vector<double> potential_; // by circuit node number
     std::vector<std::pair<std::int32_t, int>> treeOrder_; // branch, node it reaches from ground
-    std::unordered_map<std::uint64_t, std::int32_t> elementOf_; // kind << 16 | number -> element
-    int nodeCount_ = 0;                                         // non-ground nodes
+    int nodeCount_ = 0;                                   // non-ground nodes
     std::int32_t lastBranch_ = -1;
     OwnedHostArray<TGest> gest_;
     OwnedHostArray<TCalCompo> evaluators_;

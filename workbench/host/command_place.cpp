@@ -61,6 +61,49 @@ std::wstring number(double v) {
     return text;
 }
 
+// What the placement gave: the component's type, box, pins and data, and
+// the leading slots of its parameter block.
+void printPlacement(const std::wstring& model, std::int32_t record, const AComposant& c,
+                    const double* block) {
+    std::wstring type(c.RTypCompo, wcsnlen(c.RTypCompo, kTypeTextWidth));
+    printLine(L"Model " + model + L" (record " + std::to_wstring(record) + L"), type \"" + type +
+              L"\", box " + std::to_wstring(c.BX) + L" x " + std::to_wstring(c.BY) + L", " +
+              std::to_wstring(c.RNbBorn) + L" pins, data \"" +
+              std::wstring(c.ADonne[0], wcsnlen(c.ADonne[0], kDataFieldWidth)) + L"\"");
+    static const wchar_t* kNames[2][4] = {{L"source", L"gate", L"drain", L"bulk"},
+                                          {L"drain", L"gate", L"source", L"bulk"}};
+    bool nChannel = block[0] == 1;
+    for (int pin = 0; pin < c.RNbBorn && pin < 4; ++pin) {
+        printLine(L"  pin " + std::to_wstring(pin) + L" (" + kNames[nChannel][pin] + L") at (" +
+                  std::to_wstring(c.RBorne[pin].x) + L", " + std::to_wstring(c.RBorne[pin].y) +
+                  L"), package pin " + std::to_wstring(c.RBorne[pin].packageNumber));
+    }
+    std::wstring slots = L"  Dp:";
+    for (int k = 0; k <= 25; ++k) {
+        slots += L" [" + std::to_wstring(k) + L"]=" + number(block[k]);
+    }
+    printLine(slots + L" [50]=" + number(block[50]));
+}
+
+// The component's symbol, from the plugin's DonneCompo, written as a PNG and
+// given back through SupImage; false after the error is printed.
+bool writeComponentSymbol(Session& session, AComposant& c, const std::wstring& png) {
+    HBITMAP symbol = nullptr;
+    if (auto donne = Session::find<DonneCompoFn>(session.plugin(), "DonneCompo")) {
+        donne(&symbol, &c, 0);
+    }
+    bool written = symbol != nullptr && writeSymbol(symbol, png);
+    if (auto release = Session::find<SupImageFn>(session.plugin(), "SupImage")) {
+        release(&symbol);
+    }
+    if (!written) {
+        printErrorLine(L"host: no symbol written to " + png);
+        return false;
+    }
+    printLine(L"  symbol written to " + png);
+    return true;
+}
+
 } // namespace
 
 int placeTransistor(Session& session, const Arguments& args) {
@@ -91,40 +134,9 @@ int placeTransistor(Session& session, const Arguments& args) {
         return 1;
     }
     c.RPtr = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block.get()));
-
-    std::wstring type(c.RTypCompo, wcsnlen(c.RTypCompo, kTypeTextWidth));
-    printLine(L"Model " + model + L" (record " + std::to_wstring(record) + L"), type \"" + type +
-              L"\", box " + std::to_wstring(c.BX) + L" x " + std::to_wstring(c.BY) + L", " +
-              std::to_wstring(c.RNbBorn) + L" pins, data \"" +
-              std::wstring(c.ADonne[0], wcsnlen(c.ADonne[0], kDataFieldWidth)) + L"\"");
-    static const wchar_t* kNames[2][4] = {{L"source", L"gate", L"drain", L"bulk"},
-                                          {L"drain", L"gate", L"source", L"bulk"}};
-    bool nChannel = block[0] == 1;
-    for (int pin = 0; pin < c.RNbBorn && pin < 4; ++pin) {
-        printLine(L"  pin " + std::to_wstring(pin) + L" (" + kNames[nChannel][pin] + L") at (" +
-                  std::to_wstring(c.RBorne[pin].x) + L", " + std::to_wstring(c.RBorne[pin].y) +
-                  L"), package pin " + std::to_wstring(c.RBorne[pin].packageNumber));
-    }
-    std::wstring slots = L"  Dp:";
-    for (int k = 0; k <= 25; ++k) {
-        slots += L" [" + std::to_wstring(k) + L"]=" + number(block[k]);
-    }
-    printLine(slots + L" [50]=" + number(block[50]));
-
-    if (!png.empty()) {
-        HBITMAP symbol = nullptr;
-        if (auto donne = Session::find<DonneCompoFn>(session.plugin(), "DonneCompo")) {
-            donne(&symbol, &c, 0);
-        }
-        bool written = symbol != nullptr && writeSymbol(symbol, png);
-        if (auto release = Session::find<SupImageFn>(session.plugin(), "SupImage")) {
-            release(&symbol);
-        }
-        if (!written) {
-            printErrorLine(L"host: no symbol written to " + png);
-            return 1;
-        }
-        printLine(L"  symbol written to " + png);
+    printPlacement(model, record, c, block.get());
+    if (!png.empty() && !writeComponentSymbol(session, c, png)) {
+        return 1;
     }
     return 0;
 }

@@ -171,21 +171,15 @@ struct RunTimes {
     }
 };
 
-int runNetlist(Session& session, const Arguments& args) {
-    RunOptions options;
-    if (!readOptions(args, options)) {
-        printErrorLine(kUsage);
-        return 2;
-    }
-    std::string bytes;
-    if (!readFile(options.netlist, bytes)) {
-        printErrorLine(L"host: cannot read " + options.netlist);
-        return 1;
-    }
-    RunTimes times;
+namespace {
+
+// The netlist decoded and parsed, and its circuit built, each step timed;
+// nothing after the error is printed.
+std::unique_ptr<Circuit> buildCircuit(Session& session, const RunOptions& options,
+                                      const std::string& bytes, RunTimes& times,
+                                      std::optional<Netlist>& netlist) {
     std::wstring text;
     NetlistError error;
-    std::optional<Netlist> netlist;
     if (decodeNetlist(bytes, text, error)) {
         netlist = parseNetlist(text, error);
     }
@@ -198,50 +192,78 @@ int runNetlist(Session& session, const Arguments& args) {
     if (!circuit) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);
-        return 1;
     }
-    if (options.spice) {
-        printLine(spiceEquivalent(session, *netlist, *circuit));
-        return 0;
-    }
-    if (!options.png.empty() && netlist->sweeps.empty()) {
+    return circuit;
+}
+
+// The operating point (of a netlist that asks for it or has no sweep) and
+// the sweeps, printed or written; the exit status.
+int analyse(Circuit& circuit, const Netlist& netlist, const RunOptions& options,
+            const RunTimes& times) {
+    if (!options.png.empty() && netlist.sweeps.empty()) {
         printErrorLine(options.netlist + L": --png draws a .dc sweep, and the netlist has none");
         return 1;
     }
-    circuit->setCommit(options.isothermal ? Commit::Isothermal : Commit::ElectroThermal);
+    circuit.setCommit(options.isothermal ? Commit::Isothermal : Commit::ElectroThermal);
     Table op;
     op.noteColumn = L"destruction";
-    if (netlist->operatingPoint || netlist->sweeps.empty()) {
-        op.columns = resultColumns(*circuit);
-        if (!solvePoint(*circuit, {}, op)) {
-            printErrorLine(options.netlist + L": no operating point: " + circuit->failure());
+    if (netlist.operatingPoint || netlist.sweeps.empty()) {
+        op.columns = resultColumns(circuit);
+        if (!solvePoint(circuit, {}, op)) {
+            printErrorLine(options.netlist + L": no operating point: " + circuit.failure());
             return 1;
         }
-        printOperatingPoint(*circuit, op);
+        printOperatingPoint(circuit, op);
         printMessages(op.notes.back());
     }
-    if (netlist->sweeps.empty()) {
-        bool written = writeResults(options, op, netlist->title);
+    if (netlist.sweeps.empty()) {
+        bool written = writeResults(options, op, netlist.title);
         if (options.timing) {
-            times.report(*circuit);
+            times.report(circuit);
         }
         return written ? 0 : 1;
     }
     Table table;
     table.noteColumn = L"destruction";
     std::wstring failure;
-    if (!runSweeps(*circuit, *netlist, table, failure)) {
+    if (!runSweeps(circuit, netlist, table, failure)) {
         printErrorLine(options.netlist + L": " + failure);
         return 1;
     }
     if (options.csv.empty() && options.png.empty()) {
         printTable(table);
     }
-    bool written = writeResults(options, table, netlist->title);
+    bool written = writeResults(options, table, netlist.title);
     if (options.timing) {
-        times.report(*circuit);
+        times.report(circuit);
     }
     return written ? 0 : 1;
+}
+
+} // namespace
+
+int runNetlist(Session& session, const Arguments& args) {
+    RunOptions options;
+    if (!readOptions(args, options)) {
+        printErrorLine(kUsage);
+        return 2;
+    }
+    std::string bytes;
+    if (!readFile(options.netlist, bytes)) {
+        printErrorLine(L"host: cannot read " + options.netlist);
+        return 1;
+    }
+    RunTimes times;
+    std::optional<Netlist> netlist;
+    std::unique_ptr<Circuit> circuit = buildCircuit(session, options, bytes, times, netlist);
+    if (!circuit) {
+        return 1;
+    }
+    if (options.spice) {
+        printLine(spiceEquivalent(session, *netlist, *circuit));
+        return 0;
+    }
+    return analyse(*circuit, *netlist, options, times);
 }
 
 } // namespace host

@@ -294,19 +294,11 @@ void printSummary(const Family& f, const std::wstring& model, const TraceSetup& 
     printLine(std::to_wstring(f.table.rows.size()) + L" points written to " + csv + L" and " + png);
 }
 
-} // namespace
-
-int traceModel(Session& session, const Arguments& args) {
-    TraceOptions o;
-    if (!readTraceOptions(args, o)) {
-        return 2;
-    }
-    if (!findModel(session, o.model)) {
-        return 1;
-    }
-    const std::wstring& model = o.model;
-    // A first placement gives the model's parameter block, and so the
-    // defaults; without a bulk node, which every model takes.
+// A first placement of the model: its parameter block, and so the trace's
+// defaults in `setup`; without a bulk node, which every model takes. Nothing
+// after the error is printed.
+std::unique_ptr<Circuit> probeModel(Session& session, const std::wstring& model,
+                                    TraceSetup& setup) {
     TraceSetup plain;
     plain.ownBulk = false;
     Netlist probe = traceNetlist(model, plain);
@@ -314,23 +306,26 @@ int traceModel(Session& session, const Arguments& args) {
     auto first = Circuit::build(session, probe, error);
     if (!first) {
         printErrorLine(L"host: cannot trace " + model + L": " + error.message);
-        return 1;
+        return nullptr;
     }
     if (std::wstring field = unusableField(first->parameterBlock(first->devices()[2]));
         !field.empty()) {
         printErrorLine(L"host: cannot trace " + model + L": in its record of DBMos.xml, " + field);
-        return 1;
+        return nullptr;
     }
-    TraceSetup setup;
     if (!traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
         printErrorLine(L"host: cannot trace " + model + L": its record gives no threshold");
-        return 1;
+        return nullptr;
     }
-    const double* parameters = first->parameterBlock(first->devices()[2]);
-    if (o.transfer) {
-        return traceTransfer(session, model, setup, parameters, o.drainVoltages, o.folder);
-    }
+    return first;
+}
+
+// The family of output curves traced, written and summed up; the exit status.
+int traceFamily(Session& session, const TraceOptions& o, const TraceSetup& setup,
+                const double* parameters) {
+    const std::wstring& model = o.model;
     Netlist net = traceNetlist(model, setup, o.drainSteps);
+    NetlistError error;
     auto circuit = Circuit::build(session, net, error);
     if (!circuit) {
         printErrorLine(L"host: cannot trace " + model + L": " + error.message);
@@ -360,6 +355,28 @@ int traceModel(Session& session, const Arguments& args) {
                   fixed(seconds * 1e3, 3) + L" ms in all");
     }
     return 0;
+}
+
+} // namespace
+
+int traceModel(Session& session, const Arguments& args) {
+    TraceOptions o;
+    if (!readTraceOptions(args, o)) {
+        return 2;
+    }
+    if (!findModel(session, o.model)) {
+        return 1;
+    }
+    TraceSetup setup;
+    auto first = probeModel(session, o.model, setup);
+    if (!first) {
+        return 1;
+    }
+    const double* parameters = first->parameterBlock(first->devices()[2]);
+    if (o.transfer) {
+        return traceTransfer(session, o.model, setup, parameters, o.drainVoltages, o.folder);
+    }
+    return traceFamily(session, o, setup, parameters);
 }
 
 } // namespace host

@@ -206,17 +206,11 @@ Failure groupNodes(Topology& t) {
     return Failure::None;
 }
 
-} // namespace
-
-Failure readTopology(const TBlockPar& block, Topology& t) {
-    if (!countsFit(block)) {
-        return Failure::Contract;
-    }
+// Each branch from its element: the nodes it joins, its evaluator, its kind;
+// Contract unless every branch number is given by exactly one element.
+Failure readBranches(const TBlockPar& block, Topology& t) {
     const RComposant* elements = *block.PR;
     const std::int32_t nodes = block.l;
-    t = Topology{};
-    t.nodes = nodes;
-    t.circuitNodes = nodes;
     t.branches.assign(static_cast<std::size_t>(block.j + 1), Branch{});
     std::vector<bool> used(t.branches.size(), false);
     for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
@@ -249,10 +243,14 @@ Failure readTopology(const TBlockPar& block, Topology& t) {
     for (std::int32_t k = 0; k <= block.j; ++k) {
         t.branchOfElement[static_cast<std::size_t>(t.branches[k].element)] = k;
     }
-    // Spanning tree from the ground over the nodes themselves; a node it
-    // misses has no path to ground.
-    std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(nodes) + 1);
-    for (std::int32_t k = 0; k <= block.j; ++k) {
+    return Failure::None;
+}
+
+// Spanning tree from the ground over the nodes themselves; Floating when it
+// misses a node, which then has no path to ground.
+Failure growTree(Topology& t) {
+    std::vector<std::vector<std::int32_t>> around(static_cast<std::size_t>(t.circuitNodes) + 1);
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
         const Branch& b = t.branches[k];
         if (b.fromNode != b.toNode) {
             around[b.fromNode].push_back(k);
@@ -276,17 +274,17 @@ Failure readTopology(const TBlockPar& block, Topology& t) {
             }
         }
     }
-    if (static_cast<std::int32_t>(t.tree.size()) != nodes) {
-        return Failure::Floating;
-    }
-    if (const Failure f = groupNodes(t); f != Failure::None) {
-        return f;
-    }
-    // Per group: the branches between it and another group; a source or a
-    // branch inside a group is in no equation.
+    return static_cast<std::int32_t>(t.tree.size()) == t.circuitNodes ? Failure::None
+                                                                      : Failure::Floating;
+}
+
+// Per group: the branches between it and another group; a source or a
+// branch inside a group is in no equation. Gives the foreign branches among
+// them.
+std::vector<std::int32_t> listIncident(Topology& t) {
     t.incident.assign(static_cast<std::size_t>(t.nodes), {});
     std::vector<std::int32_t> foreign;
-    for (std::int32_t k = 0; k <= block.j; ++k) {
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
         const Branch& b = t.branches[k];
         if (b.internal || b.source) {
             continue;
@@ -300,7 +298,28 @@ Failure readTopology(const TBlockPar& block, Topology& t) {
             }
         }
     }
-    listTouched(elements, foreign, t);
+    return foreign;
+}
+
+} // namespace
+
+Failure readTopology(const TBlockPar& block, Topology& t) {
+    if (!countsFit(block)) {
+        return Failure::Contract;
+    }
+    t = Topology{};
+    t.nodes = block.l;
+    t.circuitNodes = block.l;
+    if (const Failure f = readBranches(block, t); f != Failure::None) {
+        return f;
+    }
+    if (const Failure f = growTree(t); f != Failure::None) {
+        return f;
+    }
+    if (const Failure f = groupNodes(t); f != Failure::None) {
+        return f;
+    }
+    listTouched(*block.PR, listIncident(t), t);
     return Failure::None;
 }
 

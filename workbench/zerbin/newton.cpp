@@ -78,6 +78,15 @@ class Solve {
 
   private:
     enum class Outcome { ok, failed, notFinite };
+    // A damped step along the correction, as taken.
+    struct Step {
+        Real lambda = 1;       // the fraction of the correction taken
+        bool limited = false;  // first shortened by the foreign step limit
+        bool halved = false;   // then halved
+        bool accepted = false; // the residual went down (else the full step was taken)
+        bool retry = false;    // an old Jacobian led nowhere: form it anew
+        Failure failure = Failure::None;
+    };
 
     bool fail(Failure why) {
         failure_ = why;
@@ -94,6 +103,11 @@ class Solve {
                  const Vector& residualTo);
     Real weightedNorm(const Vector& residual) const { return s_.jacobian.weightedNorm(residual); }
     Real foreignChange(const Vector& correction) const;
+    Real tolerance() const;
+    bool evaluateStart();
+    bool converged(Real size, Real tolerance, bool trusted) const;
+    Step dampedStep(const Vector& correction, Real stepLimit);
+    void advance(bool slow);
 
     TBlockPar& block_;
     SolverState& s_;
@@ -304,27 +318,124 @@ Real Solve::foreignChange(const Vector& correction) const {
     return m;
 }
 
-bool Solve::run() {
-    Potentials &u = w_.u, &trial = w_.trial;
-    Vector &residual = w_.residual, &currents = w_.currents, &correction = w_.correction;
-    Vector &trialResidual = w_.trialResidual, &trialCurrents = w_.trialCurrents;
-    Real tolerance = block_.VPci.load();
-    if (!(tolerance > 0) || !std::isfinite(tolerance)) {
-        tolerance = kDefaultTolerance;
-    }
-    Outcome outcome = evaluate(u, residual, currents);
+// The block's tolerance, or the default when it holds none that is usable.
+Real Solve::tolerance() const {
+    const Real tolerance = block_.VPci.load();
+    return tolerance > 0 && std::isfinite(tolerance) ? tolerance : kDefaultTolerance;
+}
+
+// The residual and currents at the start in work.u; an unusable start that
+// is not zero is retried cold.
+bool Solve::evaluateStart() {
+    Potentials& u = w_.u;
+    Outcome outcome = evaluate(u, w_.residual, w_.currents);
     if (outcome == Outcome::notFinite && maxAbs(u) != 0) {
         u.assign(u.size(), 0); // the start itself is unusable: a cold start
-        outcome = evaluate(u, residual, currents);
+        outcome = evaluate(u, w_.residual, w_.currents);
     }
     if (outcome != Outcome::ok) {
         return fail(outcome == Outcome::failed ? Failure::Evaluator : Failure::NotFinite);
+    }
+    return true;
+}
+
+// Converged when the correction is within the tolerance (or the resolution
+// of the potentials), the residual too, and the Jacobian that gave it is
+// trusted.
+bool Solve::converged(Real size, Real tolerance, bool trusted) const {
+    const Real resolution = 16 * LDBL_EPSILON * (1 + maxAbs(w_.u));
+    const Real reach = larger(tolerance, resolution);
+    return size <= reach && s_.jacobian.weightedNormWithin(w_.residual, 2 * reach) && trusted;
+}
+
+// Damping: limit the non-basic voltages, then halve while the residual does
+// not go down. The trial point is left in work.trial with its residual and
+// currents; when no shorter step helps, the full one is taken.
+Solve::Step Solve::dampedStep(const Vector& correction, Real stepLimit) {
+    Potentials &u = w_.u, &trial = w_.trial;
+    Vector &trialResidual = w_.trialResidual, &trialCurrents = w_.trialCurrents;
+    Step step;
+    Real lambda = 1;
+    const Real change = foreignChange(correction);
+    step.limited = change > stepLimit;
+    if (step.limited) {
+        lambda = stepLimit / change;
+    }
+    const Real before = weightedNorm(w_.residual);
+    bool haveFirst = false;
+    Real firstLambda = 0;
+    for (int halving = 0; halving <= kMaxHalvings && !step.accepted;
+         ++halving, lambda /= 2, step.halved = true) {
+        copyInto(trial, u);
+        for (std::int32_t m = 1; m <= n_; ++m) {
+            trial[m] -= lambda * correction[m - 1];
+        }
+        const Outcome outcome = evaluate(trial, trialResidual, trialCurrents);
+        if (outcome == Outcome::failed) {
+            step.failure = Failure::Evaluator;
+            return step;
+        }
+        if (outcome != Outcome::ok) {
+            continue;
+        }
+        if (weightedNorm(trialResidual) < before) {
+            step.accepted = true;
+            break;
+        }
+        if (!haveFirst) {
+            haveFirst = true;
+            firstLambda = lambda;
+            copyInto(w_.firstTrial, trial);
+            copyInto(w_.firstResidual, trialResidual);
+            copyInto(w_.firstCurrents, trialCurrents);
+        }
+        if (s_.jacobian.age() > 0) {
+            break; // an old Jacobian that leads nowhere: form it anew first
+        }
+    }
+    step.lambda = lambda;
+    if (!step.accepted) {
+        if (s_.jacobian.age() > 0) {
+            step.retry = true;
+            return step;
+        }
+        if (!haveFirst) {
+            step.failure = Failure::NotFinite;
+            return step;
+        }
+        // No shorter step helps either: take the full one and go on.
+        step.lambda = firstLambda;
+        trial.swap(w_.firstTrial);
+        trialResidual.swap(w_.firstResidual);
+        trialCurrents.swap(w_.firstCurrents);
+    }
+    return step;
+}
+
+// The trial point becomes the present one; the Jacobian learns the step,
+// or is given up when it converges slowly or has grown old.
+void Solve::advance(bool slow) {
+    broyden(w_.u, w_.trial, w_.residual, w_.trialResidual);
+    if (slow || s_.jacobian.age() >= kMaxAge) {
+        s_.jacobian.discard();
+    }
+    w_.u.swap(w_.trial);
+    w_.residual.swap(w_.trialResidual);
+    w_.currents.swap(w_.trialCurrents);
+}
+
+bool Solve::run() {
+    Potentials& u = w_.u;
+    Vector &residual = w_.residual, &correction = w_.correction;
+    const Real reach = tolerance();
+    if (!evaluateStart()) {
+        return false;
     }
     Real previousCorrection = kInfinity;
     Real stepLimit = kForeignStepLimit;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         if (!s_.jacobian.usable()) {
-            if (const Failure f = formJacobian(u, currents); f != Failure::None) {
+            if (const Failure f = formJacobian(u, w_.currents); f != Failure::None) {
                 return fail(f);
             }
         }
@@ -337,84 +448,30 @@ bool Solve::run() {
             continue;
         }
         const Real size = maxAbs(correction);
-        const Real resolution = 16 * LDBL_EPSILON * (1 + maxAbs(u));
-        const Real reach = larger(tolerance, resolution);
         const bool trusted =
             s_.jacobian.age() == 0 || iteration == 0 || size <= kSlowRatio * previousCorrection;
-        if (size <= reach && s_.jacobian.weightedNormWithin(residual, 2 * reach) && trusted) {
+        if (converged(size, reach, trusted)) {
             for (std::int32_t m = 1; m <= n_; ++m) {
                 u[m] -= correction[m - 1];
             }
             writeVoltages(u);
             return true;
         }
-        // Damping: limit the non-basic voltages, then halve while the
-        // residual does not go down.
-        Real lambda = 1;
-        const Real change = foreignChange(correction);
-        const bool limited = change > stepLimit;
-        if (limited) {
-            lambda = stepLimit / change;
+        const Step step = dampedStep(correction, stepLimit);
+        if (step.failure != Failure::None) {
+            return fail(step.failure);
         }
-        const Real before = weightedNorm(residual);
-        bool accepted = false, haveFirst = false, halved = false;
-        Real firstLambda = 0;
-        for (int halving = 0; halving <= kMaxHalvings && !accepted;
-             ++halving, lambda /= 2, halved = true) {
-            copyInto(trial, u);
-            for (std::int32_t m = 1; m <= n_; ++m) {
-                trial[m] -= lambda * correction[m - 1];
-            }
-            outcome = evaluate(trial, trialResidual, trialCurrents);
-            if (outcome == Outcome::failed) {
-                return fail(Failure::Evaluator);
-            }
-            if (outcome != Outcome::ok) {
-                continue;
-            }
-            if (weightedNorm(trialResidual) < before) {
-                accepted = true;
-                break;
-            }
-            if (!haveFirst) {
-                haveFirst = true;
-                firstLambda = lambda;
-                copyInto(w_.firstTrial, trial);
-                copyInto(w_.firstResidual, trialResidual);
-                copyInto(w_.firstCurrents, trialCurrents);
-            }
-            if (s_.jacobian.age() > 0) {
-                break; // an old Jacobian that leads nowhere: form it anew first
-            }
+        if (step.retry) {
+            s_.jacobian.discard();
+            continue;
         }
-        if (!accepted) {
-            if (s_.jacobian.age() > 0) {
-                s_.jacobian.discard();
-                continue;
-            }
-            if (!haveFirst) {
-                return fail(Failure::NotFinite);
-            }
-            // No shorter step helps either: take the full one and go on.
-            lambda = firstLambda;
-            trial.swap(w_.firstTrial);
-            trialResidual.swap(w_.firstResidual);
-            trialCurrents.swap(w_.firstCurrents);
-        }
-        if (halved || !accepted) {
+        if (step.halved || !step.accepted) {
             stepLimit = kForeignStepLimit;
-        } else if (limited) {
+        } else if (step.limited) {
             stepLimit = std::min(2 * stepLimit, kMaxForeignStepLimit);
         }
-        const bool slow = s_.jacobian.age() > 0 && size > kSlowRatio * previousCorrection;
-        broyden(u, trial, residual, trialResidual);
-        if (slow || s_.jacobian.age() >= kMaxAge) {
-            s_.jacobian.discard();
-        }
-        previousCorrection = lambda == 1 ? size : kInfinity;
-        u.swap(trial);
-        residual.swap(trialResidual);
-        currents.swap(trialCurrents);
+        advance(s_.jacobian.age() > 0 && size > kSlowRatio * previousCorrection);
+        previousCorrection = step.lambda == 1 ? size : kInfinity;
     }
     return fail(Failure::NoConvergence);
 }

@@ -117,6 +117,63 @@ long double scale(long double mantissa, int exponent) {
     return exponent >= 0 ? mantissa * powerOfTen(exponent) : mantissa / powerOfTen(-exponent);
 }
 
+// The digits of a decimal number at p, with one separator (. or ,) at
+// most. Up to 19 significant digits are kept exactly; later ones only move
+// the exponent (their weight is below the precision of the result). False
+// when there is no digit.
+bool readDigits(const wchar_t*& p, std::uint64_t& mantissa, int& exponent) {
+    int keptDigits = 0;
+    bool sawDigit = false, sawSeparator = false;
+    for (;; ++p) {
+        if (*p >= L'0' && *p <= L'9') {
+            sawDigit = true;
+            if (keptDigits < 19) {
+                if (mantissa != 0 || *p != L'0') {
+                    ++keptDigits;
+                }
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - L'0');
+                exponent -= sawSeparator ? 1 : 0;
+            } else {
+                exponent += sawSeparator ? 0 : 1;
+            }
+        } else if ((*p == L'.' || *p == L',') && !sawSeparator) {
+            sawSeparator = true;
+        } else {
+            return sawDigit;
+        }
+    }
+}
+
+// After the digits: a written exponent (e or E, a sign, digits) or a
+// prefix letter, added to `exponent`; false on an e without digits.
+bool readScale(const wchar_t*& p, int& exponent) {
+    if (*p == L'e' || *p == L'E') {
+        ++p;
+        bool negativeExponent = false;
+        if (*p == L'+' || *p == L'-') {
+            negativeExponent = *p == L'-';
+            ++p;
+        }
+        if (*p < L'0' || *p > L'9') {
+            return false;
+        }
+        int written = 0;
+        for (; *p >= L'0' && *p <= L'9'; ++p) {
+            written = written > 100000 ? written : written * 10 + (*p - L'0');
+        }
+        exponent += negativeExponent ? -written : written;
+        return true;
+    }
+    for (const Prefix& prefix : kReadPrefixes) {
+        if (*p == prefix.letter) {
+            exponent += prefix.exponent;
+            ++p;
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::wstring formatQorv(long double value) {
@@ -165,55 +222,10 @@ long double parseQorv(const wchar_t* text) {
     if (matchesInf(p)) {
         magnitude = std::numeric_limits<long double>::infinity();
     } else {
-        // Up to 19 significant digits are kept exactly; later ones only move
-        // the exponent (their weight is below the precision of the result).
         std::uint64_t mantissa = 0;
-        int keptDigits = 0, exponent = 0;
-        bool sawDigit = false, sawSeparator = false;
-        for (;; ++p) {
-            if (*p >= L'0' && *p <= L'9') {
-                sawDigit = true;
-                if (keptDigits < 19) {
-                    if (mantissa != 0 || *p != L'0') {
-                        ++keptDigits;
-                    }
-                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - L'0');
-                    exponent -= sawSeparator ? 1 : 0;
-                } else {
-                    exponent += sawSeparator ? 0 : 1;
-                }
-            } else if ((*p == L'.' || *p == L',') && !sawSeparator) {
-                sawSeparator = true;
-            } else {
-                break;
-            }
-        }
-        if (!sawDigit) {
+        int exponent = 0;
+        if (!readDigits(p, mantissa, exponent) || !readScale(p, exponent)) {
             return kNoNumber;
-        }
-        if (*p == L'e' || *p == L'E') {
-            ++p;
-            bool negativeExponent = false;
-            if (*p == L'+' || *p == L'-') {
-                negativeExponent = *p == L'-';
-                ++p;
-            }
-            if (*p < L'0' || *p > L'9') {
-                return kNoNumber;
-            }
-            int written = 0;
-            for (; *p >= L'0' && *p <= L'9'; ++p) {
-                written = written > 100000 ? written : written * 10 + (*p - L'0');
-            }
-            exponent += negativeExponent ? -written : written;
-        } else {
-            for (const Prefix& prefix : kReadPrefixes) {
-                if (*p == prefix.letter) {
-                    exponent += prefix.exponent;
-                    ++p;
-                    break;
-                }
-            }
         }
         magnitude = scale(static_cast<long double>(mantissa), exponent);
     }

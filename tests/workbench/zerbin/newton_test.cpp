@@ -468,40 +468,47 @@ TEST_F(NewtonTest, AFailureInASweepGivesBackTheVoltagesItStartedFrom) {
     }
 }
 
-TEST_F(NewtonTest, FailsOnAnIslandWithoutGround) {
-    TestCircuit c(qx41);
-    c.source(1, 0, 1);
-    c.resistor(1, 0, 1000);
-    c.resistor(2, 3, 1000);
-    ASSERT_TRUE(c.build());
-    expectFailureLeavesVoltages(c, zerbin);
-}
+// Circuits Newton cannot solve: each fails and leaves the voltages it
+// started from.
+struct Unsolvable {
+    const char* what;
+    void (*lay)(TestCircuit&);
+};
+const Unsolvable kUnsolvable[] = {
+    {"an island without ground",
+     [](TestCircuit& c) {
+         c.source(1, 0, 1);
+         c.resistor(1, 0, 1000);
+         c.resistor(2, 3, 1000);
+     }},
+    {"a node held only by an open leakage",
+     [](TestCircuit& c) {
+         c.source(1, 0, 1);
+         c.resistor(1, 0, 1000);
+         c.leakage(1, 2, 0);
+     }},
+    {"an evaluator that fails",
+     [](TestCircuit& c) {
+         c.source(1, 0, 1);
+         c.resistor(1, 2, 1000);
+         c.foreign(2, 0, &failing, {});
+     }},
+    {"a current that is no number",
+     [](TestCircuit& c) {
+         c.source(1, 0, 1);
+         c.resistor(1, 2, 1000);
+         c.foreign(2, 0, &notANumber, {});
+     }},
+};
 
-TEST_F(NewtonTest, FailsOnANodeHeldOnlyByAnOpenLeakage) {
-    TestCircuit c(qx41);
-    c.source(1, 0, 1);
-    c.resistor(1, 0, 1000);
-    c.leakage(1, 2, 0);
-    ASSERT_TRUE(c.build());
-    expectFailureLeavesVoltages(c, zerbin);
-}
-
-TEST_F(NewtonTest, FailsWhenAnEvaluatorFails) {
-    TestCircuit c(qx41);
-    c.source(1, 0, 1);
-    c.resistor(1, 2, 1000);
-    c.foreign(2, 0, &failing, {});
-    ASSERT_TRUE(c.build());
-    expectFailureLeavesVoltages(c, zerbin);
-}
-
-TEST_F(NewtonTest, FailsOnACurrentThatIsNoNumber) {
-    TestCircuit c(qx41);
-    c.source(1, 0, 1);
-    c.resistor(1, 2, 1000);
-    c.foreign(2, 0, &notANumber, {});
-    ASSERT_TRUE(c.build());
-    expectFailureLeavesVoltages(c, zerbin);
+TEST_F(NewtonTest, FailsOnUnsolvableCircuitsLeavingTheirVoltages) {
+    for (const Unsolvable& u : kUnsolvable) {
+        SCOPED_TRACE(u.what);
+        TestCircuit c(qx41);
+        u.lay(c);
+        ASSERT_TRUE(c.build());
+        expectFailureLeavesVoltages(c, zerbin);
+    }
 }
 
 // The solver's guard under hosts' control words: a Pascal host's (invalid,

@@ -1,9 +1,8 @@
 #include "test_circuit.h"
 
-#include "disjoint_sets.h"
+#include "layout/circuit_layout.h"
 
 #include <algorithm>
-#include <map>
 
 namespace zerbin_tests {
 
@@ -31,12 +30,13 @@ int TestCircuit::foreign(int a, int b, TCalCompo evaluate, std::vector<double> d
     return add({-1, a, b, 0, 0, evaluate, std::move(data)});
 }
 
-bool TestCircuit::build() {
-    add({0, 0, 0, 0, 0, nullptr, {}}); // the ground closes the circuit
+// Components placed and expanded in order, the test elements written as a
+// foreign library's expansion would write them; values set as a host sets
+// them after the expansion.
+bool TestCircuit::place() {
     const int count = static_cast<int>(parts_.size());
     components_ = std::make_unique<GuardedHostArray<AComposant>>(count);
     elements_ = std::make_unique<GuardedHostArray<RComposant>>(elementCount_);
-    std::uint16_t counter = 0;
     for (int c = 0; c < count; ++c) {
         Part& p = parts_[c];
         AComposant& comp = (*components_)[c];
@@ -45,7 +45,8 @@ bool TestCircuit::build() {
             RComposant& r = (*elements_)[p.first];
             r.RComposant = kTestKind;
             r.AffiCompo = c;
-            r.RangCompo = ++counter;
+            r.RangCompo = static_cast<std::uint16_t>(
+                (p.first > 0 ? (*elements_)[p.first - 1].RangCompo : 0) + 1);
             r.RNbBorn = 2;
             r.RABorn[0] = 0;
             r.RABorn[1] = 1;
@@ -56,14 +57,12 @@ bool TestCircuit::build() {
         }
         comp.RComposant = kBasicElementKind;
         comp.RNumCompo = static_cast<std::uint16_t>(p.type);
-        std::uint16_t cursor = static_cast<std::uint16_t>(p.first);
         if (!qx41_.makeCompo(nullptr, c, components_->ref(), nullptr, nullptr, nullptr, 9) ||
-            !qx41_.initParCompo(nullptr, c, &cursor, components_->ref(), elements_->ref(), nullptr,
-                                &counter, nullptr, 9, nullptr, 0) ||
-            cursor != p.last) {
+            layout::expand(qx41_.initParCompo, nullptr, static_cast<std::uint32_t>(c),
+                           components_->ref(), elements_->ref(), nullptr, nullptr, 9,
+                           p.first - 1) != p.last) {
             return false;
         }
-        // Values as a host sets them after the expansion.
         if (p.type == 2 || p.type == 10 || p.type == 8) {
             (*elements_)[p.first].RDonne[0] = p.value;
         }
@@ -71,97 +70,63 @@ bool TestCircuit::build() {
             (*elements_)[p.first + 1].RDonne[0] = p.series;
         }
     }
-    // Terminals: pins join their netlist node, inner terminals follow links.
-    const std::size_t terminals = 2 * static_cast<std::size_t>(elementCount_);
-    DisjointSets joiner(terminals + static_cast<std::size_t>(netNodes_) + 1);
-    std::map<std::pair<std::uint32_t, int>, int> byNumber;
-    for (int e = 0; e < elementCount_; ++e) {
-        byNumber[{(*elements_)[e].RComposant, (*elements_)[e].RangCompo}] = e;
+    return true;
+}
+
+bool TestCircuit::build() {
+    add({0, 0, 0, 0, 0, nullptr, {}}); // the ground closes the circuit
+    if (!place()) {
+        return false;
     }
+    std::vector<const Part*> owner;
     for (const Part& p : parts_) {
-        for (int e = p.first; e <= p.last; ++e) {
-            const RComposant& r = (*elements_)[e];
-            for (int t = 0; t < 2; ++t) {
-                std::size_t here = 2 * static_cast<std::size_t>(e) + t;
-                if (r.RABorn[t] >= 0) {
-                    int net = r.RABorn[t] == 0 ? p.a : p.b;
-                    joiner.join(here, terminals + static_cast<std::size_t>(net));
-                } else {
-                    int other = byNumber.at({r.RBorne[t].kind, r.RBorne[t].number});
-                    joiner.join(here, 2 * static_cast<std::size_t>(other) + r.RBorne[t].terminal);
-                }
-            }
-        }
+        owner.insert(owner.end(), static_cast<std::size_t>(p.last - p.first + 1), &p);
     }
-    // Node numbers: the ground 0, netlist nodes 1..netNodes_ as given, inner
-    // nodes after them.
-    std::map<std::size_t, int> number;
-    for (int net = 0; net <= netNodes_; ++net) {
-        number.emplace(joiner.find(terminals + static_cast<std::size_t>(net)), net);
+    // Nodes: the ground 0, netlist nodes 1..netNodes_ as given, inner nodes
+    // after them.
+    const std::size_t nets = static_cast<std::size_t>(netNodes_) + 1;
+    layout::Terminals terminals(elements_->first(), elementCount_, nets);
+    std::int32_t failed = -1;
+    if (!terminals.join(
+            [&](std::int32_t e, std::int16_t pin) {
+                const Part& p = *owner[static_cast<std::size_t>(e)];
+                return pin == 0 ? p.a : p.b;
+            },
+            failed)) {
+        return false;
     }
     gest_ = std::make_unique<GuardedHostArray<TGest>>(elementCount_);
-    for (int e = 0; e < elementCount_; ++e) {
-        TGest& g = (*gest_)[e];
-        g.Circuit = 1;
-        for (int t = 0; t < 2; ++t) {
-            std::size_t root = joiner.find(2 * static_cast<std::size_t>(e) + t);
-            auto [it, added] = number.emplace(root, static_cast<int>(number.size()));
-            g.Sommet[t] = static_cast<std::uint16_t>(it->second);
-        }
+    std::vector<int> nodeOfNet;
+    nodeCount_ = terminals.number(gest_->first(), nets, nodeOfNet);
+    layout::linkRings(elements_->first(), gest_->first(), elementCount_, nodeCount_);
+    std::vector<std::int32_t> branchElement;
+    if (!layout::numberBranches(elements_->first(), gest_->first(), elementCount_, branchElement)) {
+        return false;
     }
-    nodeCount_ = static_cast<int>(number.size()) - 1;
-    // Branches and their evaluators.
-    std::vector<TCalCompo> evaluate;
-    for (const Part& p : parts_) {
-        for (int e = p.first; e <= p.last; ++e) {
-            RComposant& r = (*elements_)[e];
-            TGest& g = (*gest_)[e];
-            bool ground = r.RComposant == kBasicElementKind && r.RNumCompo == 0;
-            bool branch = !ground && g.Sommet[0] != g.Sommet[1];
-            g.ZeroPot = branch ? 0 : 1;
-            r.Indice = static_cast<std::int16_t>(branch ? ++lastBranch_ : -1);
-            if (branch) {
-                evaluate.push_back(p.type < 0 ? p.evaluate : qx41_.calCompo);
-            }
-        }
-    }
+    lastBranch_ = static_cast<int>(branchElement.size()) - 1;
     const int branches = lastBranch_ + 1;
     evaluators_ = std::make_unique<GuardedHostArray<TCalCompo>>(branches);
     vm_ = std::make_unique<GuardedHostArray<Extended>>(branches);
     par_ = std::make_unique<GuardedHostArray<Extended>>(branches);
-    par2_ = std::make_unique<GuardedHostArray<Extended>>(count + 1);
+    par2_ = std::make_unique<GuardedHostArray<Extended>>(static_cast<int>(parts_.size()) + 1);
     settings_ = std::make_unique<GuardedHostArray<double>>(10);
     libraries_ = std::make_unique<GuardedHostArray<TabLibDll>>(1);
     incidence_ = std::make_unique<GuardedHostArray<Extended*>>(0);
     for (int k = 0; k < branches; ++k) {
-        (*evaluators_)[k] = evaluate[k];
+        const Part& p = *owner[static_cast<std::size_t>(branchElement[k])];
+        (*evaluators_)[k] = p.type < 0 ? p.evaluate : qx41_.calCompo;
         (*vm_)[k].store(0);
         (*par_)[k].store(0);
     }
-    for (int c = 0; c <= count; ++c) {
+    for (int c = 0; c <= static_cast<int>(parts_.size()); ++c) {
         (*par2_)[c].store(27);
     }
-    block_ = TBlockPar{};
-    block_.Ni = 1;
-    block_.j = lastBranch_;
-    block_.l = nodeCount_;
-    block_.JNbrComposant = static_cast<std::uint16_t>(elementCount_ - 1);
-    block_.T.store(1e40L);
-    block_.VPci.store(1e-9L);
-    block_.Dxt.store(0);
-    block_.VTa.store(27);
-    block_.NumLg = 9;
-    block_.Pa = components_->ref();
-    block_.PR = elements_->ref();
-    block_.A = incidence_->ref();
+    const layout::BlockArrays arrays{components_->ref(), elements_->ref(), incidence_->ref(),
+                                     par_->first(),      par2_->first(),   vm_->first(),
+                                     libraries_->ref(),  settings_->ref(), evaluators_->first(),
+                                     gest_->first()};
+    block_ = layout::dcBlock(arrays, branches, nodeCount_, elementCount_ - 1, 27, 1e-9L, 9);
     block_.C = incidence_->ref();
-    block_.Par = par_->first();
-    block_.Par2 = par2_->first();
-    block_.Vm = vm_->first();
-    block_.PD = libraries_->ref();
-    block_.Parms = settings_->ref();
-    block_.TAdr = evaluators_->first();
-    block_.Gest = gest_->first();
     return true;
 }
 

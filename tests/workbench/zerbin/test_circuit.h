@@ -1,7 +1,7 @@
-// Small circuits for the solver tests, built the way a host builds them:
-// qx41's components through its MakeCompo and InitParCompo, elements of a
-// foreign kind added beside them, pin terminals joined into nodes, branches
-// numbered, evaluators and a calculation block filled in.
+// Small circuits for the solver tests, laid out by the workbench host's own
+// layout steps: qx41's components through its MakeCompo and InitParCompo,
+// elements of a foreign kind added beside them, pin terminals joined into
+// nodes, branches numbered, evaluators and a calculation block filled in.
 #pragma once
 
 #include "host_records.h"
@@ -57,6 +57,7 @@ class TestCircuit {
         int first = 0, last = 0;
     };
     int add(Part p);
+    bool place();
 
     Qx41& qx41_;
     std::vector<Part> parts_;
@@ -69,7 +70,6 @@ class TestCircuit {
     std::unique_ptr<testing_support::GuardedHostArray<double>> settings_;
     std::unique_ptr<testing_support::GuardedHostArray<TabLibDll>> libraries_;
     std::unique_ptr<testing_support::GuardedHostArray<Extended*>> incidence_;
-    std::vector<int> netOfNode_; // circuit node -> netlist node, -1 inside
     TBlockPar block_{};
 };
 
