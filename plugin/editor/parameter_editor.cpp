@@ -201,9 +201,6 @@ void TFenPMosU2::ImportClick() {
     if (companions.ChoixAnnule) {
         return;
     }
-    for (int id : kAfterImport) {
-        EnableWindow(item(id), TRUE);
-    }
     setLabelText(item(Id::Composant), companions.NomCompo.c_str());
     showValues(editorValueTexts());
     if (std::optional<DerivedDisplay> derived = CalParPhys()) {
@@ -213,6 +210,11 @@ void TFenPMosU2::ImportClick() {
     for (int k = 0; k < kEditorParamCount; ++k) {
         EditorParameter& p = parameter(set, static_cast<EditorParam>(k));
         p.base = p.current;
+    }
+    // Last, so that the buttons work only on a window that shows the model
+    // whole (and whoever watches them sees the import done).
+    for (int id : kAfterImport) {
+        EnableWindow(item(id), TRUE);
     }
 }
 

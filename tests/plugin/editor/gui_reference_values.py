@@ -8,24 +8,9 @@ model as read and after the sliders the tests move (Na to 80, then d to 30:
 current value = position * base / 50), and for the depletion model TVN10D
 (record 4) with its d slider at 30. Run: python3 gui_reference_values.py
 """
-from mpmath import mp, mpf, log, log10, sqrt, pi, nint
+from mpmath import mp, mpf, log10, nint
 
-mp.dps = 60
-k, q, T = mpf("1.38e-23"), mpf("1.6e-19"), mpf("298.15")
-eps0 = mpf(10) ** -9 / (36 * pi)
-
-
-def derived(channel, Na, Wi, l, d, L, EpsR, Eox, Wm, Xs, Nox, Ni):
-    ut = log(Na / Ni) * (k * T / q)
-    cox = Eox / d
-    ws = Wi / 2 + Xs + q * ut
-    vfb = (Wm - ws) * mpf("1e-19") / q - q * Nox / cox
-    gamma = sqrt(eps0 * EpsR * 2 * q * Na) / cox
-    vt0 = gamma * sqrt(2 * ut) + 2 * ut + vfb
-    mu = mpf("0.145") * (300 / T) ** mpf("2.6") if channel == 1 else \
-        mpf("0.045") * (300 / T) ** mpf("2.3")
-    go = l / L * mu * cox
-    return ut, vt0, go
+from reference_values import derived  # the relations, worked out once
 
 
 def show(name, values):

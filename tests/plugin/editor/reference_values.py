@@ -36,23 +36,24 @@ def show(name, values):
             print(f"    {label} {mp.nstr((log10(x) + off) * 100, 12)} -> {int(nint((log10(x) + off) * 100))}")
 
 
-base = dict(Na=1e22, Wi=1.792, l=1e-5, d=5e-8, L=2e-6, EpsR=11.7, Eox=3.45e-11, Wm=6.56,
-            Xs=6.48, Nox=1e14, Ni=1.45e16)
-show("N enhancement", derived(1, **base))
-show("N depletion (Nox 1e16)", derived(1, **dict(base, Nox=1e16)))
-show("P enhancement", derived(2, **base))
-show("Na = Ni", derived(1, **dict(base, Na=1.45e16)))
-show("Ni = 0 (Ut taken as 0)", derived(1, **dict(base, Ni=0)))
+if __name__ == "__main__":
+    base = dict(Na=1e22, Wi=1.792, l=1e-5, d=5e-8, L=2e-6, EpsR=11.7, Eox=3.45e-11, Wm=6.56,
+                Xs=6.48, Nox=1e14, Ni=1.45e16)
+    show("N enhancement", derived(1, **base))
+    show("N depletion (Nox 1e16)", derived(1, **dict(base, Nox=1e16)))
+    show("P enhancement", derived(2, **base))
+    show("Na = Ni", derived(1, **dict(base, Na=1.45e16)))
+    show("Ni = 0 (Ut taken as 0)", derived(1, **dict(base, Ni=0)))
 
-# The gate work function that puts a P-channel model at Vt0 = 0.7 V: Vt0 rises
-# by 1e-19 / q = 0.625 V per unit of Wm.
-vt0_base = derived(2, **base)[1]
-wm_double = float(mpf(float(6.56)) + (mpf("0.7") - vt0_base) / (mpf("1e-19") / q))
-print(f"Wm for Vt0 = 0.7: {wm_double!r}")
-show("P at 0.7", derived(2, **dict(base, Wm=wm_double)))
+    # The gate work function that puts a P-channel model at Vt0 = 0.7 V: Vt0 rises
+    # by 1e-19 / q = 0.625 V per unit of Wm.
+    vt0_base = derived(2, **base)[1]
+    wm_double = float(mpf(float(6.56)) + (mpf("0.7") - vt0_base) / (mpf("1e-19") / q))
+    print(f"Wm for Vt0 = 0.7: {wm_double!r}")
+    show("P at 0.7", derived(2, **dict(base, Wm=wm_double)))
 
-for x, off in ((1e-4, 12), (1e-13, 12), (0.7, 3)):
-    print(f"bar({x}, {off}) = {mp.nstr((log10(mpf(x)) + off) * 100, 15)}")
+    for x, off in ((1e-4, 12), (1e-13, 12), (0.7, 3)):
+        print(f"bar({x}, {off}) = {mp.nstr((log10(mpf(x)) + off) * 100, 15)}")
 
-ut_below = log(mpf(float(1e15)) / mpf(float(1.45e16))) * (k * T / q)
-print(f"Ut for Na = 1e15 < Ni: {mp.nstr(ut_below, 22)}")
+    ut_below = log(mpf(float(1e15)) / mpf(float(1.45e16))) * (k * T / q)
+    print(f"Ut for Na = 1e15 < Ni: {mp.nstr(ut_below, 22)}")
