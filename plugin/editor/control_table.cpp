@@ -68,30 +68,30 @@ HFONT dialogFont() {
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-HWND createControl(HWND parent, const ControlSpec& spec) {
+HWND createControl(HWND parent, const ControlEntry& entry) {
     ensureCommonControls();
-    ClassAndStyle cls = classFor(spec.kind);
+    ClassAndStyle cls = classFor(entry.kind);
     HWND control = CreateWindowExW(
-        cls.exStyle, cls.className, spec.caption, WS_CHILD | WS_VISIBLE | cls.style, spec.left,
-        spec.top, spec.width, spec.height, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), state().module, nullptr);
+        cls.exStyle, cls.className, entry.caption, WS_CHILD | WS_VISIBLE | cls.style, entry.left,
+        entry.top, entry.width, entry.height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), state().module, nullptr);
     if (control == nullptr) {
         return nullptr;
     }
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont()), FALSE);
-    if (spec.kind == ControlKind::Display) {
+    if (entry.kind == ControlKind::Display) {
         SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     }
-    if (spec.kind == ControlKind::Label && spec.width == 0) {
+    if (entry.kind == ControlKind::Label && entry.width == 0) {
         SetWindowLongPtrW(control, GWLP_USERDATA, kSizedToText);
-        fitToText(control, spec.caption);
+        fitToText(control, entry.caption);
     }
     return control;
 }
 
-void createControls(HWND parent, std::span<const ControlSpec> table) {
-    for (const ControlSpec& spec : table) {
-        createControl(parent, spec);
+void createControls(HWND parent, std::span<const ControlEntry> table) {
+    for (const ControlEntry& entry : table) {
+        createControl(parent, entry);
     }
 }
 

@@ -17,7 +17,7 @@ enum class ControlKind {
     LevelBar, // vertical progress bar
 };
 
-struct ControlSpec {
+struct ControlEntry {
     ControlKind kind;
     int id;
     int left, top, width, height;
@@ -28,10 +28,10 @@ struct ControlSpec {
 HFONT dialogFont();
 
 // Creates the control as a child of `parent` in the dialog font.
-HWND createControl(HWND parent, const ControlSpec& spec);
+HWND createControl(HWND parent, const ControlEntry& entry);
 
 // Creates every control of the table, in order.
-void createControls(HWND parent, std::span<const ControlSpec> table);
+void createControls(HWND parent, std::span<const ControlEntry> table);
 
 // Sets a label's text; a label sized to its text follows it.
 void setLabelText(HWND label, const wchar_t* text);

@@ -23,7 +23,7 @@ constexpr DWORD kStyle = WS_CAPTION | WS_CLIPCHILDREN; // single border, no titl
 constexpr int kWidth = 219;
 constexpr int kHeight = 366;
 
-const ControlSpec kButtons[] = {
+const ControlEntry kButtons[] = {
     {ControlKind::Button, TFenPMosU3::Valider, 29, 303, 75, 25},
     {ControlKind::Button, TFenPMosU3::Quitter, 110, 303, 75, 25},
 };

@@ -45,7 +45,7 @@ constexpr std::array<Row, TFenPMosU2::kRows> kRowLayout = {{
     {L"Xs", 248, 240, 244, 65},
 }};
 
-const ControlSpec kResultControls[] = {
+const ControlEntry kResultControls[] = {
     {ControlKind::Label, Id::Composant, 303, 8, 0, 0, L"Composant"},
     {ControlKind::Label, Id::LUt, 371, 8, 0, 0, L"Ub0"},
     {ControlKind::Label, Id::LVt0, 416, 8, 0, 0, L"Vto"},

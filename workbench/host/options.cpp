@@ -7,7 +7,7 @@
 
 namespace host {
 
-bool parseOptions(const std::vector<std::wstring>& args, const std::vector<OptionSpec>& specs,
+bool parseOptions(const std::vector<std::wstring>& args, const std::vector<KnownOption>& known,
                   std::size_t maxPositional, ParsedOptions& parsed, std::wstring& problem) {
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::wstring& a = args[k];
@@ -19,11 +19,11 @@ bool parseOptions(const std::vector<std::wstring>& args, const std::vector<Optio
             parsed.positional.push_back(a);
             continue;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs) {
-            spec = a == s.name ? &s : spec;
+        const KnownOption* option = nullptr;
+        for (const KnownOption& s : known) {
+            option = a == s.name ? &s : option;
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             problem = L"unknown option " + a;
             return false;
         }
@@ -31,7 +31,7 @@ bool parseOptions(const std::vector<std::wstring>& args, const std::vector<Optio
             problem = L"option " + a + L" given twice";
             return false;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             parsed.values[a] = L"";
             continue;
         }
@@ -45,10 +45,10 @@ bool parseOptions(const std::vector<std::wstring>& args, const std::vector<Optio
 }
 
 bool commandArguments(const wchar_t* command, const std::vector<std::wstring>& args,
-                      const std::vector<OptionSpec>& specs, std::size_t minPositional,
+                      const std::vector<KnownOption>& known, std::size_t minPositional,
                       std::size_t maxPositional, const wchar_t* usage, ParsedOptions& parsed) {
     std::wstring problem;
-    if (parseOptions(args, specs, maxPositional, parsed, problem) &&
+    if (parseOptions(args, known, maxPositional, parsed, problem) &&
         parsed.positional.size() < minPositional) {
         problem = L"too few arguments";
     }

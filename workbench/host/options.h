@@ -10,7 +10,7 @@
 
 namespace host {
 
-struct OptionSpec {
+struct KnownOption {
     const wchar_t* name; // "--csv"
     bool takesValue;
 };
@@ -26,15 +26,15 @@ struct ParsedOptions {
 };
 
 // False, with `problem` naming the argument at fault, for arguments that do
-// not fit the specs or more than `maxPositional` positional arguments.
-bool parseOptions(const std::vector<std::wstring>& args, const std::vector<OptionSpec>& specs,
+// not fit the known options or more than `maxPositional` positional arguments.
+bool parseOptions(const std::vector<std::wstring>& args, const std::vector<KnownOption>& known,
                   std::size_t maxPositional, ParsedOptions& parsed, std::wstring& problem);
 
 // parseOptions for one command, with from `minPositional` to `maxPositional`
 // positional arguments; false after printing "host: COMMAND: " + the problem
 // and the usage (the command then exits with status 2).
 bool commandArguments(const wchar_t* command, const std::vector<std::wstring>& args,
-                      const std::vector<OptionSpec>& specs, std::size_t minPositional,
+                      const std::vector<KnownOption>& known, std::size_t minPositional,
                       std::size_t maxPositional, const wchar_t* usage, ParsedOptions& parsed);
 
 // A whole number from minimum to maximum, or nothing ("abc", "0", "1e3").
