@@ -77,7 +77,30 @@ constexpr int kZeroTimeStep = 109;       // a capacitance current with a time st
 constexpr int kNonFinite = 110;          // a relation gave no finite number
 constexpr int kNoSymbolForChannel = 111; // a channel type other than 1 or 2 has no symbol
 
-// The curve tracer.
+// The tool-menu object, the editor window and the help request.
+constexpr int kToolMenuRefused = 1;    // the host refused the modal window ("r1<>1")
+constexpr int kHelpNoOwnEntry = 120;   // the table holds no tarvex.dll from entry 1 on
+constexpr int kEditorNotCreated = 121; // the editor window could not be created
+
+// The curve tracer: its test circuit, its measurement thread and its window.
+constexpr int kExceptTA = 36;       // no room for the incidence matrix
+constexpr int kNoLibraryEntry = 37; // an element whose library is not in the table
+constexpr int kNoCycMat = 40;
+constexpr int kNoMathLock = 41;
+constexpr int kNoNewton = 42;
+constexpr int kNoFuncCompo = 46;
+constexpr int kSourceHandleZero = 47;
+constexpr int kNoMakeCompo = 48;
+constexpr int kNoInitParCompo = 49;
+constexpr int kNoStrQorvToFloat = 20;
+// These texts have always carried numbers that the database steps above
+// carry too (the host's users know them by their texts): they are kept, and
+// left out of the check that every other number is unique.
+constexpr int kOwnHandleZero = 50;
+constexpr int kGroundHandleZero = 51;
+constexpr int kNoFloatToStrActivation = 52;
+constexpr int kNoFloatToStrReadout = 53;
+constexpr int kNoMathLockReadout = 30;
 constexpr int kNoOwnEntry = 130;        // tarvex.dll missing from the host's library table
 constexpr int kNoTracedModel = 131;     // NumEnreg names no record
 constexpr int kBadCurrentScale = 132;   // Id Max not a positive finite number
@@ -156,7 +179,20 @@ constexpr int kAll[] = {kImagThickness,
                         kIncompleteCircuit,
                         kThreadNotStarted,
                         kNoEvaluator,
-                        kNoHostSettings};
+                        kNoHostSettings,
+                        kToolMenuRefused,
+                        kHelpNoOwnEntry,
+                        kEditorNotCreated,
+                        kExceptTA,
+                        kNoLibraryEntry,
+                        kNoCycMat,
+                        kNoMathLock,
+                        kNoNewton,
+                        kNoFuncCompo,
+                        kSourceHandleZero,
+                        kNoMakeCompo,
+                        kNoInitParCompo,
+                        kNoStrQorvToFloat};
 constexpr bool allDistinct() {
     for (int a : kAll) {
         int seen = 0;

@@ -1,5 +1,6 @@
 #include "host/help_request.h"
 
+#include "host/error_numbers.h"
 #include "host/host_channel.h"
 #include "host/plugin_state.h"
 #include "host/registration.h"
@@ -8,10 +9,6 @@
 #include <windows.h>
 
 namespace tarvex {
-
-namespace {
-constexpr int kErrorNoOwnEntry = 120; // the table holds no tarvex.dll from entry 1 on
-}
 
 std::int32_t ownLibraryIndex() {
     auto libraries = HostArray<TabLibDll>::fromRef(state().hostDlls);
@@ -26,7 +23,7 @@ std::int32_t ownLibraryIndex() {
 void requestHostHelp(std::uint32_t context) {
     std::int32_t index = ownLibraryIndex();
     if (index < 0) {
-        reportError(L"help: tarvex.dll not in the library table", kErrorNoOwnEntry);
+        reportError(L"help: tarvex.dll not in the library table", errors::kHelpNoOwnEntry);
         return;
     }
     SendMessageW(state().hostWnd, kMsgHelp, context, index);

@@ -1,6 +1,7 @@
 #include "host/tool_menu_object.h"
 
 #include "editor/parameter_editor.h"
+#include "host/error_numbers.h"
 #include "host/export_guard.h"
 #include "host/host_channel.h"
 #include "host/plugin_state.h"
@@ -18,8 +19,6 @@ namespace tarvex {
 namespace {
 
 constexpr wchar_t kCaption[] = L"Mos";
-constexpr int kErrorRefused = 1;
-constexpr int kErrorNoWindow = 121;
 constexpr WPARAM kModalWindow = 4;
 constexpr LPARAM kOpening = 0;
 constexpr LPARAM kClosed = 1;
@@ -117,13 +116,13 @@ void runToolMenuAction(HWND owner, TabDllRef libraries, PTPaRef settings) {
     s.hostDlls = libraries;
     s.hostParm = settings;
     if (SendMessageW(s.hostWnd, kMsgModalPermission, kModalWindow, kOpening) != 1) {
-        reportError(L"r1<>1", kErrorRefused);
+        reportError(L"r1<>1", errors::kToolMenuRefused);
         return;
     }
     {
         TFenPMosU2 editor(owner);
         if (!editor.create()) {
-            reportError(L"TFenPMosU2: window not created", kErrorNoWindow);
+            reportError(L"TFenPMosU2: window not created", errors::kEditorNotCreated);
         } else {
             editor.ShowModal();
         }

@@ -92,7 +92,7 @@ bool TCalMesure::analyseCircuit() {
         allocated = false;
     }
     if (!allocated) {
-        reportFailure(L"Except TA", kExceptTA);
+        reportFailure(L"Except TA", errors::kExceptTA);
         return false;
     }
     auto table = HostArray<TabLibDll>::fromRef(hostDlls_);
@@ -107,7 +107,7 @@ bool TCalMesure::analyseCircuit() {
             }
         }
         if (owner == nullptr) {
-            reportFailure(L"Handle=0", kNoLibraryEntry);
+            reportFailure(L"Handle=0", errors::kNoLibraryEntry);
             return false;
         }
         TAdr[k] = findOperation<TCalCompo>(moduleOf(owner->Handle), "CalCompo");
@@ -129,7 +129,7 @@ bool TCalMesure::analyseCircuit() {
     }
     auto cycMat = findOperation<CycMatFn>(state().mathLib, "CycMat");
     if (cycMat == nullptr) {
-        reportMissing("CycMat", kNoCycMat);
+        reportMissing("CycMat", errors::kNoCycMat);
         return false;
     }
     Err = cycMat(TA.ref(), lastBranch_, nodes_ - 1, TC.ref(), lastLoop) != 0;
@@ -163,7 +163,7 @@ bool TCalMesure::analyseCircuit() {
 
     auto mathLock = findOperation<MathLockFn>(state().mathLib, "MathLock");
     if (mathLock == nullptr) {
-        reportMissing("MathLock", kNoMathLock);
+        reportMissing("MathLock", errors::kNoMathLock);
         return false;
     }
     hMutex = mathLock();

@@ -12,14 +12,6 @@
 
 namespace tarvex::tracer::measurement {
 
-// Error numbers of the thread's own reports.
-constexpr int kExceptTA = 36;
-constexpr int kNoLibraryEntry = 37;
-constexpr int kNoCycMat = 40;
-constexpr int kNoMathLock = 41;
-constexpr int kNoNewton = 42;
-constexpr int kNoFuncCompo = 46;
-
 constexpr std::int32_t kAnoCapacity = 5000;
 
 // The current date and time in the user's short date and long time formats.

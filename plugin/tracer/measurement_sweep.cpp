@@ -5,6 +5,7 @@
 
 #include "device/parameter_block.h"
 #include "export_signatures.h"
+#include "host/error_numbers.h"
 #include "host/library_lookup.h"
 #include "host/plugin_state.h"
 #include "host/strings.h"
@@ -71,7 +72,7 @@ bool TCalMesure::solvePoint() {
             auto newton = findOperation<NewtonFn>(state().mathLib, "Newton");
             if (newton == nullptr) {
                 ReleaseMutex(hMutex);
-                reportMissing("Newton", kNoNewton);
+                reportMissing("Newton", errors::kNoNewton);
                 return false;
             }
             if (newton(&BlkPar) != 0) {
@@ -97,7 +98,7 @@ bool TCalMesure::solvePoint() {
 bool TCalMesure::commitPoint() {
     auto funcCompo = findOperation<FuncCompoFn>(state().mathLib, "FuncCompo");
     if (funcCompo == nullptr) {
-        reportMissing("FuncCompo", kNoFuncCompo);
+        reportMissing("FuncCompo", errors::kNoFuncCompo);
         return false;
     }
     for (std::uint16_t op : {std::uint16_t{5}, std::uint16_t{6}}) {

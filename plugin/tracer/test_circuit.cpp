@@ -25,13 +25,6 @@ constexpr const wchar_t* kOwnLibrary = L"tarvex.dll";
 constexpr std::uint16_t kSourceType = 8;
 constexpr std::uint16_t kGroundType = 0;
 
-// Error numbers of the construction's texts.
-constexpr int kSourceHandleZero = 47;
-constexpr int kNoMakeCompo = 48;
-constexpr int kNoInitParCompo = 49;
-constexpr int kOwnHandleZero = 50;
-constexpr int kGroundHandleZero = 51;
-
 enum class Lookup { Found, NotFound, HandleZero };
 
 struct Entry {
@@ -82,13 +75,14 @@ Step addBasicComponent(const Entry& found, std::uint16_t type, std::uint16_t& ra
     startComponent(s.NbrCompoTest, *found.entry, type);
     HMODULE library = moduleOf(*found.entry);
     auto make = silent ? findOperation<MakeCompoFn>(library, "MakeCompo")
-                       : findOrReport<MakeCompoFn>(library, "MakeCompo", kNoMakeCompo);
+                       : findOrReport<MakeCompoFn>(library, "MakeCompo", errors::kNoMakeCompo);
     if (make == nullptr || make(p.hostWnd, s.NbrCompoTest, s.TestAc.ref(), p.hostDlls, p.hostParm,
                                 nullptr, p.langCode) == 0) {
         return Step::Stopped;
     }
-    auto init = silent ? findOperation<InitParCompoFn>(library, "InitParCompo")
-                       : findOrReport<InitParCompoFn>(library, "InitParCompo", kNoInitParCompo);
+    auto init =
+        silent ? findOperation<InitParCompoFn>(library, "InitParCompo")
+               : findOrReport<InitParCompoFn>(library, "InitParCompo", errors::kNoInitParCompo);
     if (init == nullptr ||
         init(p.hostWnd, s.NbrCompoTest, &s.JNbrTest, s.TestAc.ref(), s.TestRc.ref(), p.hostDlls,
              &rang, p.hostParm, p.langCode, nullptr, 0) == 0) {
@@ -115,7 +109,7 @@ void dropParameterBlock() {
 Step addTransistor(std::uint16_t& rang) {
     Entry found = findLibrary(kOwnLibrary);
     if (found.result == Lookup::HandleZero) {
-        reportError(L"Handle=0", kOwnHandleZero);
+        reportError(L"Handle=0", errors::kOwnHandleZero);
         return Step::Stopped;
     }
     if (found.result == Lookup::NotFound) {
@@ -213,7 +207,7 @@ Construction buildTestCircuit() {
     for (int source = 0; source < 2; ++source) {
         Entry found = findLibrary(kSourceLibrary);
         if (found.result == Lookup::HandleZero) {
-            reportError(L"Handle=0", kSourceHandleZero);
+            reportError(L"Handle=0", errors::kSourceHandleZero);
             return Construction::Stopped;
         }
         Step step = addBasicComponent(found, kSourceType, rang, false);
@@ -232,7 +226,7 @@ Construction buildTestCircuit() {
 
     Entry ground = findLibrary(kSourceLibrary);
     if (ground.result == Lookup::HandleZero) {
-        reportError(L"Handle=0", kGroundHandleZero);
+        reportError(L"Handle=0", errors::kGroundHandleZero);
         dropParameterBlock();
         return Construction::Stopped;
     }

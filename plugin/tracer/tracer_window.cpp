@@ -46,12 +46,6 @@ constexpr int kGateSteps = 20;
 // A cursor read-out gives up after this long without the math lock.
 constexpr DWORD kReadoutWaitMs = 250;
 
-// Error numbers of the window's own texts.
-constexpr int kNoStrQorvToFloat = 20;
-constexpr int kNoMathLockReadout = 30;
-constexpr int kNoFloatToStrActivation = 52;
-constexpr int kNoFloatToStrReadout = 53;
-
 const wchar_t* classOf(ControlKind kind) {
     switch (kind) {
     case ControlKind::Image:
@@ -407,8 +401,8 @@ void TFenTestMos::FormActivate() {
     if (buildTestCircuit() == Construction::Stopped) {
         return;
     }
-    auto format =
-        findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv", kNoFloatToStrActivation);
+    auto format = findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv",
+                                                 errors::kNoFloatToStrActivation);
     const double* P = tracerState().parTest();
     if (format == nullptr || P == nullptr) {
         return;
@@ -461,8 +455,8 @@ bool isUsableScale(long double v) {
 }
 
 std::optional<TraceInputs> TFenTestMos::readInputs() {
-    auto parse =
-        findOrReport<StrQorvToFloatFn>(state().mathLib, "StrQorvToFloat", kNoStrQorvToFloat);
+    auto parse = findOrReport<StrQorvToFloatFn>(state().mathLib, "StrQorvToFloat",
+                                                errors::kNoStrQorvToFloat);
     if (parse == nullptr) {
         return std::nullopt;
     }
@@ -532,7 +526,8 @@ bool TFenTestMos::startTrace() {
 }
 
 void TFenTestMos::HautTraMouseMove(int x, int y) {
-    auto mathLock = findOrReport<MathLockFn>(state().mathLib, "MathLock", kNoMathLockReadout);
+    auto mathLock =
+        findOrReport<MathLockFn>(state().mathLib, "MathLock", errors::kNoMathLockReadout);
     if (mathLock == nullptr) {
         return;
     }
@@ -553,8 +548,8 @@ void TFenTestMos::HautTraMouseMove(int x, int y) {
         setLabel(yId, L"Id=0A");
         return;
     }
-    auto format =
-        findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv", kNoFloatToStrReadout);
+    auto format = findOrReport<FloatToStrQorvFn>(state().mathLib, "FloatToStrQorv",
+                                                 errors::kNoFloatToStrReadout);
     if (format == nullptr) {
         return;
     }
