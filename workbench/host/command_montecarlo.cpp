@@ -302,11 +302,7 @@ int monteCarlo(Session& session, const Arguments& args) {
         return 1;
     }
     NetlistError error;
-    std::optional<Netlist> netlist;
-    std::wstring text;
-    if (decodeNetlist(bytes, text, error)) {
-        netlist = parseNetlist(text, error);
-    }
+    std::optional<Netlist> netlist = readNetlist(bytes, error);
     if (!netlist) {
         printErrorLine(options.netlist + L":" + std::to_wstring(error.line) + L": " +
                        error.message);

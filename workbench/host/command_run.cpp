@@ -178,11 +178,8 @@ namespace {
 std::unique_ptr<Circuit> buildCircuit(Session& session, const RunOptions& options,
                                       const std::string& bytes, RunTimes& times,
                                       std::optional<Netlist>& netlist) {
-    std::wstring text;
     NetlistError error;
-    if (decodeNetlist(bytes, text, error)) {
-        netlist = parseNetlist(text, error);
-    }
+    netlist = readNetlist(bytes, error);
     times.parsed = times.clock.seconds();
     std::unique_ptr<Circuit> circuit;
     if (netlist) {

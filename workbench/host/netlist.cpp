@@ -341,4 +341,12 @@ bool decodeNetlist(std::string_view bytes, std::wstring& text, NetlistError& err
     return true;
 }
 
+std::optional<Netlist> readNetlist(std::string_view bytes, NetlistError& error) {
+    std::wstring text;
+    if (!decodeNetlist(bytes, text, error)) {
+        return std::nullopt;
+    }
+    return parseNetlist(text, error);
+}
+
 } // namespace host

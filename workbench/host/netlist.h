@@ -64,6 +64,9 @@ bool decodeNetlist(std::string_view bytes, std::wstring& text, NetlistError& err
 // Parses the text; an error names its line.
 std::optional<Netlist> parseNetlist(const std::wstring& text, NetlistError& error);
 
+// The deck's bytes decoded and parsed; an error names its line.
+std::optional<Netlist> readNetlist(std::string_view bytes, NetlistError& error);
+
 bool isGround(const std::wstring& node);
 
 } // namespace host
