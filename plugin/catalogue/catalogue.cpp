@@ -14,16 +14,16 @@ void GetCompo(TextBuffer& out, std::uint16_t langCode) {
         state().langCode = langCode;
         out.assign(LoadLangStr(text::PMOS));
         auto records = db::open(errors::kGetCompoLoad);
-        if (!records || !db::require("ReadPCharDB", errors::kGetCompoRead)) {
+        if (!records) {
+            return;
+        }
+        auto reader = db::TextReader::find(errors::kGetCompoRead);
+        if (!reader) {
             return; // the database stays open, as after a failed read
         }
         for (std::int32_t r = 1; r <= *records; ++r) {
-            auto name = db::readText(r, db::kTextField1, errors::kGetCompoRead);
-            if (!name) {
-                return;
-            }
             out.append(L"I");
-            out.append(*name);
+            out.append(reader->read(r, db::kTextField1));
             out.append(L";");
         }
     }

@@ -11,7 +11,9 @@
 #include "host/plugin_state.h"
 #include "host/registration.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
+#include <string_view>
 
 namespace tarvex {
 
@@ -78,26 +80,39 @@ void InfoCompo(const AComposant& c, TextBuffer& out, std::uint16_t langCode) {
     appendQuantity(out, L"Go=", q.Go.value, L";");
 }
 
-std::vector<std::wstring> printLines(std::uint16_t langCode) {
-    std::vector<wchar_t> buffer(kCatalogueChars, L'\0');
+namespace {
+
+// The catalogue text in a buffer of kCatalogueChars characters, one per
+// thread and made once: a print-out reads the whole catalogue for each of
+// its lines.
+std::wstring_view catalogueText(std::uint16_t langCode) {
+    thread_local const std::unique_ptr<wchar_t[]> buffer(new wchar_t[kCatalogueChars]);
+    buffer[0] = L'\0';
     {
         PluginLockGuard lock;
-        TextBuffer catalogue(buffer.data(), kCatalogueChars);
+        TextBuffer catalogue(buffer.get(), kCatalogueChars);
         GetCompo(catalogue, langCode);
     }
+    return std::wstring_view(buffer.get());
+}
+
+} // namespace
+
+std::int32_t catalogueLine(std::uint16_t langCode, std::int32_t line, std::wstring& text) {
+    std::wstring_view catalogue = catalogueText(langCode);
     // The ";"-terminated items, each without its mark ("P" or "I").
-    std::vector<std::wstring> items;
-    std::wstring_view text(buffer.data());
-    for (std::size_t start = 0, end; (end = text.find(L';', start)) != text.npos; start = end + 1) {
-        std::wstring_view item = text.substr(start, end - start);
-        items.emplace_back(item.empty() ? item : item.substr(1));
+    std::int32_t items = 0;
+    for (std::size_t start = 0, end; (end = catalogue.find(L';', start)) != catalogue.npos;
+         start = end + 1, ++items) {
+        if (items == line) {
+            std::wstring_view item = catalogue.substr(start, end - start);
+            text = item.empty() ? item : item.substr(1);
+        }
     }
-    std::vector<std::wstring> lines;
-    lines.push_back(L"Components Tarvex: " + (items.empty() ? std::wstring() : items[0]) + L":");
-    for (std::size_t k = 1; k < items.size(); ++k) {
-        lines.push_back(std::move(items[k]));
+    if (line == 0) {
+        text = L"Components Tarvex: " + (items == 0 ? std::wstring() : text) + L":";
     }
-    return lines;
+    return std::max<std::int32_t>(items, 1);
 }
 
 std::wstring identityLine() {
@@ -113,10 +128,10 @@ PrintLine PrintCompo(std::int32_t line, TextBuffer& out, std::uint16_t langCode)
         result.end = true;
         return result;
     }
-    std::vector<std::wstring> lines = printLines(langCode);
-    auto count = static_cast<std::int32_t>(lines.size());
+    std::wstring text;
+    const std::int32_t count = catalogueLine(langCode, line, text);
     if (line < count) {
-        out.assign(lines[static_cast<std::size_t>(line)]);
+        out.assign(text);
         result.first = line % kLinesPerPage == 0 ? kPageBreak : kNoPageBreak;
         result.second = kNoValue;
         result.hasText = true;

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tarvex {
 
@@ -17,8 +16,10 @@ namespace tarvex {
 // the text where it stands.
 void InfoCompo(const AComposant& c, TextBuffer& out, std::uint16_t langCode);
 
-// The print lines: line 0 the heading, lines 1 to N the model names.
-std::vector<std::wstring> printLines(std::uint16_t langCode);
+// The catalogue part of the print-out, line 0 the heading and lines 1 to N
+// the model names: line `line` into `text` (left alone past the end), and
+// the number of those lines.
+std::int32_t catalogueLine(std::uint16_t langCode, std::int32_t line, std::wstring& text);
 
 // The identity line: module name, author's mark, version, web address and
 // description, joined by blanks.

@@ -55,24 +55,32 @@ bool readNumbers(std::int32_t record, int errorNumber) {
 }
 
 std::optional<std::wstring> readText(std::int32_t record, std::int32_t field, int errorNumber) {
+    auto reader = TextReader::find(errorNumber);
+    if (!reader) {
+        return std::nullopt;
+    }
+    return std::wstring(reader->read(record, field));
+}
+
+std::optional<TextReader> TextReader::find(int errorNumber) {
     auto readText = findOrReport<ReadPCharDBFn>(library(), "ReadPCharDB", errorNumber);
     if (readText == nullptr) {
         return std::nullopt;
     }
-    // Only the part that is read back is cleared (a library writing nothing
-    // gives ""): a catalogue reads every record's name, a print-out the whole
-    // catalogue for each of its lines.
-    // One buffer per thread, made once: a catalogue reads every record's
-    // name, and a large block made and freed for each would cost more than
-    // the read itself.
-    thread_local const std::unique_ptr<wchar_t[]> buffer(new wchar_t[kTextBufferChars]);
-    std::fill(buffer.get(), buffer.get() + kTextFieldChars + 1, L'\0');
-    readText(record, field, buffer.get());
+    return TextReader(readText, std::make_unique<wchar_t[]>(kTextBufferChars));
+}
+
+std::wstring_view TextReader::read(std::int32_t record, std::int32_t field) const {
+    // Only the part that is read back is cleared (a library writing
+    // nothing gives "").
+    wchar_t* buffer = buffer_.get();
+    std::fill(buffer, buffer + kTextFieldChars + 1, L'\0');
+    readText_(record, field, buffer);
     std::size_t n = 0;
     while (n < kTextFieldChars && buffer[n] != L'\0') {
         ++n;
     }
-    return std::wstring(buffer.get(), n);
+    return std::wstring_view(buffer, n);
 }
 
 bool writeNumbers(std::int32_t record, const double* values, std::int32_t count, int errorNumber) {

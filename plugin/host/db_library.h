@@ -4,8 +4,10 @@
 
 #include "export_signatures.h"
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvex::db {
 
@@ -27,6 +29,24 @@ bool readNumbers(std::int32_t record, int errorNumber);
 
 // ReadPCharDB(record, field): at most the first 255 characters.
 std::optional<std::wstring> readText(std::int32_t record, std::int32_t field, int errorNumber);
+
+// ReadPCharDB looked up once for a run of reads: a catalogue reads every
+// record's name, a print-out the whole catalogue for each of its lines.
+class TextReader {
+  public:
+    // Nothing (after the report) when the operation is missing.
+    static std::optional<TextReader> find(int errorNumber);
+    // At most the first 255 characters of the field, valid until the next read.
+    std::wstring_view read(std::int32_t record, std::int32_t field) const;
+
+  private:
+    TextReader(ReadPCharDBFn readText, std::unique_ptr<wchar_t[]> buffer)
+        : readText_(readText), buffer_(std::move(buffer)) {}
+    ReadPCharDBFn readText_;
+    // Made once for the reads: ReadPCharDB is promised 255 bytes, and a
+    // library that writes more must not reach beyond it.
+    std::unique_ptr<wchar_t[]> buffer_;
+};
 
 // WriteNumDB(record) from the values, SaveDB.
 bool writeNumbers(std::int32_t record, const double* values, std::int32_t count, int errorNumber);

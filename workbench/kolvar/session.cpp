@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <memory>
-
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,16 +25,17 @@ struct OpenDatabase {
     std::shared_ptr<Database> database;
 };
 
-// What tells one state of a file from another: the file itself (volume and
-// index), its size and its last write.
+// What tells one state of a file from another: its size, its last write
+// and its last change (a file put in its place by a rename or a copy has
+// changed then, whatever last write it carries). From the file's basic
+// information: the file information of GetFileInformationByHandle also
+// asks the system for the volume, a round trip to another process, and
+// every LoadDB asks.
 struct FileIdentity {
-    DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0;
-    FILETIME written{};
+    LARGE_INTEGER size{}, written{}, changed{};
     bool operator==(const FileIdentity& o) const {
-        return volume == o.volume && indexHigh == o.indexHigh && indexLow == o.indexLow &&
-               sizeHigh == o.sizeHigh && sizeLow == o.sizeLow &&
-               written.dwLowDateTime == o.written.dwLowDateTime &&
-               written.dwHighDateTime == o.written.dwHighDateTime;
+        return size.QuadPart == o.size.QuadPart && written.QuadPart == o.written.QuadPart &&
+               changed.QuadPart == o.changed.QuadPart;
     }
 };
 
@@ -47,12 +47,13 @@ std::optional<FileIdentity> identityOf(const std::wstring& path) {
         return std::nullopt;
     }
     UniqueHandleKernel file(h);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) {
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard)) {
         return std::nullopt;
     }
-    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                        info.nFileSizeHigh,        info.nFileSizeLow,   info.ftLastWriteTime};
+    return FileIdentity{standard.EndOfFile, basic.LastWriteTime, basic.ChangeTime};
 }
 
 // The file parsed last, kept while it is unchanged on disk: the plugin
@@ -124,7 +125,8 @@ void readText(std::int32_t record, std::int32_t field, wchar_t* buffer) {
     std::lock_guard guard(lock);
     const ModelRecord* found = current ? current->database->find(record) : nullptr;
     const std::wstring* text = found != nullptr ? textField(*found, field) : nullptr;
-    copyText(text != nullptr ? *text : std::wstring{}, buffer);
+    static const std::wstring none; // a reference, not a copy of the field for every read
+    copyText(text != nullptr ? *text : none, buffer);
 }
 
 void writeNumbers(std::int32_t record, const double* values, std::int32_t highest) {

@@ -28,6 +28,30 @@ TEST_F(KolvarTest, ReadsTheFileAgainOnceItChanged) {
     EXPECT_TRUE(reports().empty());
 }
 
+// A file put in the database's place (a backup restored with its times) is
+// another file, even with the same size and the same last write.
+TEST_F(KolvarTest, ReadsAFilePutInItsPlaceWithTheSameTimes) {
+    writeDb("<DBMos><model><name>First</name></model></DBMos>");
+    ASSERT_EQ(load(), 1);
+    EXPECT_EQ(readText(1, 1), L"First");
+    api().CloseDB();
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(GetFileAttributesExW(dbPath().c_str(), GetFileExInfoStandard, &before));
+    Sleep(20);
+    writeFile(L"backup.xml", "<DBMos><model><name>Other</name></model></DBMos>");
+    HANDLE backup = CreateFileW(pathOf(L"backup.xml").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(backup, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(backup, nullptr, nullptr, &before.ftLastWriteTime));
+    CloseHandle(backup);
+    ASSERT_TRUE(
+        MoveFileExW(pathOf(L"backup.xml").c_str(), dbPath().c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_EQ(load(), 1);
+    EXPECT_EQ(readText(1, 1), L"Other");
+    api().CloseDB();
+    EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(KolvarTest, AnUnsavedWriteLeavesTheKeptFileAsItIsOnDisk) {
     writeDb("<DBMos><model><name>M</name><field n=\"3\">1</field></model></DBMos>");
     ASSERT_EQ(load(), 1);
