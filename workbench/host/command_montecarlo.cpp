@@ -8,6 +8,7 @@
 // drew; the PNG shows the spread of the quantities that vary most.
 #include "commands.h"
 #include "console.h"
+#include "file_bytes.h"
 #include "montecarlo.h"
 #include "netlist.h"
 #include "plot.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -59,15 +59,6 @@ bool readOptions(const Arguments& args, Options& o) {
         }
     }
     return !o.netlist.empty();
-}
-
-bool readFile(const std::wstring& path, std::string& bytes) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // "montecarlo: run 37 of 200" on one line of standard error, rewritten in
@@ -297,7 +288,7 @@ int monteCarlo(Session& session, const Arguments& args) {
         return 2;
     }
     std::string bytes;
-    if (!readFile(options.netlist, bytes)) {
+    if (!readFileBytes(options.netlist, bytes)) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "circuit.h"
 #include "commands.h"
 #include "console.h"
+#include "file_bytes.h"
 #include "number_format.h"
 #include "options.h"
 #include "plot.h"
@@ -11,9 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace host {
@@ -65,15 +63,6 @@ bool readOptions(const Arguments& args, RunOptions& o) {
         return false;
     }
     return true;
-}
-
-bool readFile(const std::wstring& path, std::string& bytes) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // One curve per current column and outer sweep value, over the inner sweep.
@@ -246,7 +235,7 @@ int runNetlist(Session& session, const Arguments& args) {
         return 2;
     }
     std::string bytes;
-    if (!readFile(options.netlist, bytes)) {
+    if (!readFileBytes(options.netlist, bytes)) {
         printErrorLine(L"host: cannot read " + options.netlist);
         return 1;
     }

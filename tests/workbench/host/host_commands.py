@@ -471,6 +471,24 @@ def check_large_circuits(exe, folder):
     return failures
 
 
+def check_out_of_memory(exe, folder):
+    """A deck larger than the address space (1.5 GB, sparse) is refused at
+    once with the size that did not fit, by run and by montecarlo."""
+    path = os.path.join(folder, "huge.cir")
+    with open(path, "wb") as f:
+        f.truncate(1536 * 1024 * 1024)
+    failures = []
+    for command in ("run", "montecarlo"):
+        result = host(exe, command, path)
+        if (result.returncode != 1 or
+                "host: out of memory: 1610612737 bytes more did not fit" not in result.stderr or
+                "bad_alloc" in result.stderr):
+            failures.append(f"{command} of 1.5 GB: exit {result.returncode}, "
+                            f"{result.stderr[-300:]!r}")
+    os.remove(path)
+    return failures
+
+
 def main():
     exe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -480,10 +498,10 @@ def main():
                     check_list_of_bad_database(exe, folder) + check_place_png(exe, folder) +
                     check_trace(exe, folder) + check_trace_every_model(exe, folder) +
                     check_trace_of_unusable_fields(exe, folder) + check_transfer(exe, folder) +
-                    check_large_circuits(exe, folder))
+                    check_large_circuits(exe, folder) + check_out_of_memory(exe, folder))
     for line in failures:
         print(line)
-    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 8
+    checks = len(BAD_NETLISTS) + len(BAD_ARGUMENTS) + len(IDEAL_SOURCES) + 9
     print(f"{checks - len(failures)} passed, {len(failures)} failed" if failures else
           f"{checks} passed, 0 failed")
     return 1 if failures else 0

@@ -1,0 +1,12 @@
+// A file read whole, as the netlist commands take their deck.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// False when the file cannot be opened or read; a file too large for memory
+// throws std::bad_alloc at once (the host reports the size that did not fit).
+bool readFileBytes(const std::wstring& path, std::string& bytes);
+
+} // namespace host
