@@ -1,9 +1,8 @@
 #include "evaluation.h"
 
+#include "basic_element_current.h"
 #include "host_array.h"
 #include "types.h"
-
-#include <cmath>
 
 namespace qx41 {
 
@@ -12,32 +11,7 @@ constexpr std::int16_t kCommitted = 4;
 } // namespace
 
 bool elementCurrent(const RComposant& r, long double v, long double& current) {
-    const long double value = r.RDonne[0];
-    switch (static_cast<Type>(r.RNumCompo)) {
-    case Type::resistor:
-        if (!(value > 0)) {
-            return false;
-        }
-        current = v / value;
-        break;
-    case Type::leakage:
-        if (!(value >= 0)) {
-            return false;
-        }
-        current = value * v;
-        break;
-    case Type::source:
-        current = (v - value) / kSourceOhms;
-        break;
-    case Type::ground:
-        current = 0;
-        break;
-    default:
-        return false;
-    }
-    // Finite exactly when x - x is 0 (an infinity or a NaN gives a NaN):
-    // no 80-bit constant to load, as isfinite compares with the largest.
-    return current - current == 0;
+    return basic_elements::elementCurrent(r.RNumCompo, r.RDonne[0], v, current);
 }
 
 bool evaluateElement(const CalCompoArguments& a) {

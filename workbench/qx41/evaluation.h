@@ -1,10 +1,5 @@
 // CalCompo for the basic elements. Every element gives its current from its
-// own voltage V (terminal 0 minus terminal 1), the current flowing from
-// terminal 0 to terminal 1:
-//   resistor  i = V / RDonne[0]           (RDonne[0] > 0, else a failure)
-//   leakage   i = RDonne[0] * V           (RDonne[0] >= 0, else a failure)
-//   source    i = (V - RDonne[0]) / 1e-6  (a stiff source of RDonne[0] volts)
-//   ground    i = 0
+// own voltage, by the relation of basic_element_current.h.
 //
 // Operations, as the device plugin's: 1 evaluates, Vi[i1] := Vm[i1],
 // Ai[i1] := i, iq := Vm[i1]; 2 the same with iq := i; 3 and 4 iq := 0;

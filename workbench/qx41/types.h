@@ -45,12 +45,6 @@ using basic_elements::Type;
 
 bool isKnownType(std::uint16_t type);
 
-// Internal resistance of the source element, so that an evaluation at any
-// voltage gives a current: i = (V - E) / r. zerbin's Newton holds a source
-// ideal (its voltage is E, its current comes from Kirchhoff's law), so this
-// resistance never shows in a solution.
-constexpr long double kSourceOhms = 1e-6L;
-
 constexpr double kDefaultResistorOhms = 1000;
 constexpr double kDefaultSourceVolts = 0;
 constexpr double kDefaultSeriesOhms = 1;

@@ -1,7 +1,10 @@
 #include "circuit.h"
 
+#include "basic_element_current.h"
 #include "calcompo_call.h"
 #include "jacobian.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <map>
@@ -10,6 +13,16 @@
 namespace zerbin {
 
 namespace {
+
+// The basic-element library's own evaluator, when the library is loaded.
+TCalCompo basicLibraryEvaluator() {
+    HMODULE library = ::GetModuleHandleW(L"qx41.dll");
+    if (library == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<TCalCompo>(
+        reinterpret_cast<void*>(::GetProcAddress(library, "CalCompo")));
+}
 
 bool countsFit(const TBlockPar& block) {
     const std::int32_t elements = static_cast<std::int32_t>(block.JNbrComposant) + 1;
@@ -213,6 +226,7 @@ Failure readBranches(const TBlockPar& block, Topology& t) {
     const std::int32_t nodes = block.l;
     t.branches.assign(static_cast<std::size_t>(block.j + 1), Branch{});
     std::vector<bool> used(t.branches.size(), false);
+    const TCalCompo basicEvaluator = basicLibraryEvaluator();
     for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
         const TGest& g = block.Gest[e];
         if (g.ZeroPot != 0) {
@@ -233,6 +247,8 @@ Failure readBranches(const TBlockPar& block, Topology& t) {
         b.foreign = !basic;
         b.source = basic && elements[e].RNumCompo == kSourceType;
         b.internal = b.from == b.to;
+        b.linear = basic && basicEvaluator != nullptr && b.evaluate == basicEvaluator &&
+                   basic_elements::isLinear(elements[e].RNumCompo);
     }
     for (bool u : used) {
         if (!u) {
@@ -324,7 +340,8 @@ Failure readTopology(const TBlockPar& block, Topology& t) {
 }
 
 Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
-                     const OwnedHostArray<Extended>& voltages) {
+                     const OwnedHostArray<Extended>& voltages)
+    : block_(block) {
     // Field by field, each one set: a zeroed record first would cost a
     // string store at every solve.
     CalCompoArguments& a = arguments_;
@@ -354,6 +371,15 @@ Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
 }
 
 bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
+    if (b.linear) {
+        const RComposant& r = (*block_.PR)[b.element];
+        long double i = 0;
+        if (!basic_elements::elementCurrent(r.RNumCompo, r.RDonne[0], block_.Vm[k].load(), i)) {
+            return false;
+        }
+        current = static_cast<Real>(i); // as the library's 80-bit iq, read into 64 bits
+        return true;
+    }
     Extended iq{}; // +0 by its bytes: no 80-bit store
     text_[0] = L'\0';
     std::uint8_t failed = callCalCompo(b.evaluate, arguments_, {b.element, &iq, k});

@@ -27,6 +27,10 @@ struct Branch {
     bool foreign = false;  // not a basic element: may read other branches' voltages
     bool source = false;   // an ideal voltage source: its voltage is its value
     bool internal = false; // both ends in one group: no part of the equations
+    // A resistor or leakage whose evaluator is the basic-element library's
+    // own: its current is that library's relation, worked out without the
+    // call (basic_element_current.h), the same bits at a fraction of the cost.
+    bool linear = false;
 };
 
 // Why a block cannot be solved, or why the solve failed.
@@ -91,6 +95,7 @@ class Evaluator {
     bool current(const Branch& branch, std::int32_t k, Real& current);
 
   private:
+    const TBlockPar& block_;
     // Every argument but the element, its entry and the current's address,
     // which change from call to call.
     CalCompoArguments arguments_; // every field set by the constructor

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace zerbin_tests {
 namespace {
@@ -122,6 +124,70 @@ TEST_F(NewtonTest, EvaluatesAgainABasicElementWhoseDataChangeDuringASweep) {
         ASSERT_TRUE(solve(c)) << step;
         const long double expected = step < 6 ? 0 : -3 / 1001.0L; // the source is ideal
         expectNear(c.current(zerbin, held), expected, 1e-12L);
+    }
+}
+
+// The library's own evaluator, forwarded by another function: the solver
+// then calls it for every basic element instead of working the resistors
+// and leakages out itself.
+TCalCompo qx41CalCompo = nullptr;
+int forwardedLinearCalls = 0;
+std::uint8_t __stdcall forwardToQx41(std::uint32_t op, AComposant* const* a, RComposant* const* r,
+                                     std::uint32_t numLg, TabLibDll* const* tbDll, std::int32_t i,
+                                     Extended* const* ai, Extended* const* vi, Extended* iq,
+                                     Extended* const* vm, std::int32_t i1, Extended* const* par,
+                                     Extended* const* par2, long double dxt, long double ta,
+                                     long double t, std::uint32_t def, wchar_t* ano, std::int32_t n,
+                                     Extended* const* const* ty, std::int16_t* ok,
+                                     double* const* parm, std::int32_t iB) {
+    const std::uint16_t type = (*r)[i].RNumCompo;
+    forwardedLinearCalls += type == 2 || type == 10 ? 1 : 0;
+    return qx41CalCompo(op, a, r, numLg, tbDll, i, ai, vi, iq, vm, i1, par, par2, dxt, ta, t, def,
+                        ano, n, ty, ok, parm, iB);
+}
+
+// Resistors and leakages evaluated by the library's own CalCompo are worked
+// out by the solver with the library's relation: a sweep through a diode
+// gives the same bits as with every one of them called, and a resistor the
+// library refuses (0 ohms) fails the solve as its evaluator's refusal does.
+TEST_F(NewtonTest, WorksOutTheLibrarysLinearElementsToTheBitsOfItsEvaluator) {
+    qx41CalCompo = qx41.calCompo;
+    Qx41 forwarding;
+    forwarding.calCompo = &forwardToQx41;
+    auto lay = [](TestCircuit& c) {
+        int v = c.source(1, 0, 0, 0.5);
+        c.resistor(1, 2, 470);
+        c.leakage(2, 0, 1e-6);
+        c.foreign(2, 0, &diode, {1e-14, 0.025852});
+        return v;
+    };
+    TestCircuit direct(qx41), called(forwarding);
+    const int v = lay(direct);
+    ASSERT_EQ(lay(called), v);
+    ASSERT_TRUE(direct.build());
+    ASSERT_TRUE(called.build());
+    for (int step = 0; step <= 40; ++step) {
+        for (TestCircuit* c : {&direct, &called}) {
+            c->element(v).RDonne[0] = 0.125 * step;
+            ASSERT_TRUE(solve(*c)) << step;
+        }
+        const std::vector<Extended> a = direct.voltages(), b = called.voltages();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(std::memcmp(a[k].bytes, b[k].bytes, sizeof a[k].bytes), 0)
+                << "step " << step << ", branch " << k;
+        }
+    }
+    EXPECT_GT(forwardedLinearCalls, 80);
+
+    for (Qx41* library : {&qx41, &forwarding}) {
+        TestCircuit c(*library);
+        c.source(1, 0, 5, 1);
+        int r = c.resistor(1, 0, 1000);
+        ASSERT_TRUE(c.build());
+        c.element(r).RDonne[0] = 0;
+        EXPECT_FALSE(solve(c));
+        EXPECT_EQ(zerbin.newtonFailure(), 5); // an evaluator's refusal
     }
 }
 
