@@ -211,6 +211,16 @@ Failure groupNodes(Topology& t) {
         }
     }
     t.nodes = groups - 1; // the ground's group (0) is no unknown
+    t.potentialOfNode.assign(count, Topology::Potential::unknown);
+    for (auto [k, node] : t.sourceTree) {
+        t.potentialOfNode[node] = Topology::Potential::sum; // it has an offset
+    }
+    for (std::size_t node = 0; node < count; ++node) {
+        if (t.groupOfNode[node] == 0) {
+            const bool root = t.potentialOfNode[node] == Topology::Potential::unknown;
+            t.potentialOfNode[node] = root ? Topology::Potential::ground : Topology::Potential::offset;
+        }
+    }
     for (Branch& b : t.branches) {
         b.from = t.groupOfNode[b.fromNode];
         b.to = t.groupOfNode[b.toNode];

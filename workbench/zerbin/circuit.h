@@ -63,6 +63,11 @@ struct Topology {
     bool hasSources = false;
     std::vector<std::int32_t> groupOfNode;
     std::vector<std::pair<std::int32_t, std::int32_t>> sourceTree;
+    // How each node's potential, its group's unknown plus its offset, is
+    // formed: a group's first node has the offset +0 and the ground's group
+    // the unknown +0, so that most potentials are one of the two as it is.
+    enum class Potential : std::uint8_t { ground, offset, unknown, sum };
+    std::vector<Potential> potentialOfNode;
 };
 
 // What identifies a circuit: its arrays and everything the topology is read
