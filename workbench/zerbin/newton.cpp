@@ -168,64 +168,40 @@ void Solve::startFromVoltages(Potentials& u) const {
     }
 }
 
-// x + (+0) or (+0) + x, exactly: x itself, but +0 for -0. By the bytes, as
-// are the copies below: without the x87 unit's slow 80-bit load and store.
-inline void plusZero(Potential& to, const Potential& x) {
-    std::uint64_t mantissa = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&mantissa, &x, 8);
-    std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-    if (mantissa == 0 && signAndExponent == 0x8000) {
-        signAndExponent = 0;
-    }
-    std::memcpy(&to, &mantissa, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &signAndExponent, 2);
-}
-
 // Through locals: every 80-bit store may alias anything (its bytes are
 // characters), so members would be read again at every branch. A branch to
 // the ground takes its node's potential by its bytes: less the ground's +0,
-// it is the same bits.
+// it is the same bits, without the x87 unit's slow 80-bit load and store.
 void Solve::writeVoltages(const Potentials& u) const {
     const Branch* branches = t_.branches.data();
     const std::size_t count = t_.branches.size();
     const Potential* potential = u.data();
     Extended* vm = block_.Vm;
     if (t_.hasSources) {
-        // Each node's potential once, its group's unknown plus its offset,
-        // then each branch's voltage as the difference of its nodes': the
-        // sums and differences of branchVoltage, each sum made once.
-        const std::size_t nodes = t_.groupOfNode.size();
-        w_.nodePotential.resize(nodes);
-        Potential* p = w_.nodePotential.data();
+        // Each branch's voltage as the difference of its nodes' potentials,
+        // each its group's unknown plus its offset, formed in the registers
+        // from what it holds: an offset or an unknown that is +0 is added as
+        // the constant, the ground's +0 plus +0 is the constant itself.
         const std::int32_t* group = t_.groupOfNode.data();
         const Topology::Potential* form = t_.potentialOfNode.data();
         const Potential* offset = w_.offset.data();
-        for (std::size_t n = 0; n < nodes; ++n) {
-            switch (form[n]) {
+        auto potentialOf = [&](std::int32_t node) -> Potential {
+            switch (form[node]) {
             case Topology::Potential::ground:
-                std::memset(&p[n], 0, sizeof(Extended::bytes)); // +0
-                break;
+                return 0;
             case Topology::Potential::offset:
-                plusZero(p[n], offset[n]);
-                break;
+                return Potential{0} + offset[node];
             case Topology::Potential::unknown:
-                plusZero(p[n], potential[group[n]]);
-                break;
+                return potential[group[node]] + Potential{0};
             case Topology::Potential::sum:
-                p[n] = potential[group[n]] + offset[n];
                 break;
             }
-        }
+            return potential[group[node]] + offset[node];
+        };
         for (std::size_t k = 0; k < count; ++k) {
             const Branch& b = branches[k];
-            if (b.source) {
-                vm[k].store(sourceValue(block_, b));
-            } else if (b.toNode == 0) {
-                std::memcpy(vm[k].bytes, &p[b.fromNode], sizeof vm[k].bytes);
-            } else {
-                vm[k].store(p[b.fromNode] - p[b.toNode]);
-            }
+            vm[k].store(b.source ? sourceValue(block_, b)
+                                 : potentialOf(b.fromNode) - potentialOf(b.toNode));
         }
         return;
     }
