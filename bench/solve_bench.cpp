@@ -2,9 +2,11 @@
 // circuit of the database's first model, the drain stepped over each curve
 // and the gate over the curves as `trace` does, Newton alone at every
 // point (no currents read back, no commits), ten sweeps in a row (or as
-// many as the argument says). Prints the solve time per point; a profiler
-// run over it sees the solver only.
-//   cd build/bin && wine ./solve_bench.exe [SWEEPS]
+// many as the argument says), under the host's control word (a Pascal
+// host's, exceptions unmasked) with --pascal. Prints the solve time per
+// point, on average and in the fastest sweep; a profiler run over it sees
+// the solver only.
+//   cd build/bin && wine ./solve_bench.exe [SWEEPS] [--pascal]
 #include "analysis.h"
 #include "circuit.h"
 #include "console.h"
@@ -19,6 +21,10 @@
 
 int wmain(int argc, wchar_t** argv) {
     const int kSweeps = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10;
+    if (argc > 2 && std::wstring(argv[2]) == L"--pascal") {
+        std::uint16_t control = 0x1332;
+        asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+    }
     host::Session session;
     auto names = host::catalogueNames(session);
     if (names.empty()) {
@@ -44,6 +50,9 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> gates = host::sweepValues(net.sweeps[1]);
     std::vector<double> drains = host::sweepValues(net.sweeps[0]);
     long points = 0;
+    // The fastest sweep as well: on a shared machine the others' work only
+    // ever adds to a sweep's time.
+    double fastest = 1e300, before = 0;
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
         for (double g : gates) {
             circuit->setSource(net.sweeps[1].source, g);
@@ -56,8 +65,13 @@ int wmain(int argc, wchar_t** argv) {
                 ++points;
             }
         }
+        const double now = circuit->solveSeconds();
+        fastest = std::min(fastest, now - before);
+        before = now;
     }
-    std::printf("%ld points, %.3f us per point (Newton only)\n", points,
-                circuit->solveSeconds() * 1e6 / static_cast<double>(points));
+    const double perSweep = static_cast<double>(points) / kSweeps;
+    std::printf("%ld points, %.3f us per point (Newton only), fastest sweep %.3f us per point\n",
+                points, circuit->solveSeconds() * 1e6 / static_cast<double>(points),
+                fastest * 1e6 / perSweep);
     return 0;
 }

@@ -59,6 +59,9 @@ class Circuit {
     double temperature(const PlacedDevice& transistor) const;
     // Time spent in Newton since the circuit was built.
     double solveSeconds() const { return solveClock_.seconds(); }
+    // Solves with another math library's Newton from now on (a benchmark
+    // compares two builds of it in one run).
+    void useNewton(NewtonFn newton) { newton_ = newton; }
 
     // After solve(): potential of a netlist node (by name, or by its index in
     // nodeNames()), current of a device (by name, or by its index in

@@ -5,6 +5,7 @@
 #include "solver_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -119,8 +120,12 @@ class Solve {
 };
 
 bool Solve::readSources() {
+    // A group's first node keeps the offset +0; every other node's is
+    // written below at every solve.
     Potentials& offset = w_.offset;
-    fillWith(offset, static_cast<std::size_t>(t_.circuitNodes) + 1, Potential{0});
+    if (offset.size() != static_cast<std::size_t>(t_.circuitNodes) + 1) {
+        fillWith(offset, static_cast<std::size_t>(t_.circuitNodes) + 1, Potential{0});
+    }
     for (auto [k, node] : t_.sourceTree) {
         const Branch& b = t_.branches[k];
         const Potential value = sourceValue(block_, b);
@@ -554,7 +559,24 @@ Failure solveWith(TBlockPar& block, SolverState& state) {
     return solve.failure();
 }
 
+// Why each thread's last solve failed. The compiler's thread-local storage
+// costs a library call at every access, so a sweep of solves that succeed
+// does not touch it: it is read and written only while some thread's last
+// solve failed (a count of them, kept with it).
 thread_local Failure lastFailure = Failure::None;
+std::atomic<int> threadsWithFailure{0};
+
+void recordOutcome(Failure failure) {
+    if (failure == Failure::None && threadsWithFailure.load(std::memory_order_relaxed) == 0) {
+        return; // nothing recorded anywhere: nothing to clear
+    }
+    const bool had = lastFailure != Failure::None;
+    lastFailure = failure;
+    const bool has = failure != Failure::None;
+    if (has != had) {
+        threadsWithFailure.fetch_add(has ? 1 : -1, std::memory_order_relaxed);
+    }
+}
 
 } // namespace
 
@@ -576,7 +598,7 @@ bool newton(TBlockPar& block) {
         signatureOf(block, own.signature);
         failure = solveWith(block, own);
     }
-    lastFailure = failure;
+    recordOutcome(failure);
     if (failure != Failure::None) {
         block.Err = 1;
     }

@@ -1,0 +1,87 @@
+// Two builds of the math library's Newton on the main job's sweep, sweep by
+// sweep in turn within one run, so that both meet the same spells of a
+// shared machine: the build beside the host (zerbin.dll) and another copy
+// (by default zerbin_a.dll beside it). Under the host's control word. Prints
+// each one's fastest and median sweep, per point.
+//   cd build/bin && wine ./solver_ab.exe [OTHER.dll] [SWEEPS]
+#include "analysis.h"
+#include "circuit.h"
+#include "plugin_calls.h"
+#include "session.h"
+#include "trace_setup.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring otherName = argc > 1 ? argv[1] : L"zerbin_a.dll";
+    const int kSweeps = argc > 2 ? std::max(1, _wtoi(argv[2])) : 100;
+    host::Session session;
+    HMODULE other = LoadLibraryW(otherName.c_str());
+    auto otherNewton = other ? host::Session::find<NewtonFn>(other, "Newton") : nullptr;
+    auto ownNewton = host::Session::find<NewtonFn>(session.math(), "Newton");
+    auto names = host::catalogueNames(session);
+    if (otherNewton == nullptr || ownNewton == nullptr || names.empty()) {
+        std::fputs("cannot load the other library, zerbin.dll or a model\n", stderr);
+        return 1;
+    }
+    host::TraceSetup plain;
+    plain.ownBulk = false;
+    host::NetlistError error;
+    auto first = host::Circuit::build(session, host::traceNetlist(names.front(), plain), error);
+    host::TraceSetup setup;
+    if (!first || !host::traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
+        std::fputs("the first model gives no trace\n", stderr);
+        return 1;
+    }
+    host::Netlist net = host::traceNetlist(names.front(), setup);
+    auto circuit = host::Circuit::build(session, net, error);
+    if (!circuit) {
+        std::fputs("the trace circuit was refused\n", stderr);
+        return 1;
+    }
+    std::uint16_t control = 0x1332; // the host's
+    asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+    const std::vector<double> gates = host::sweepValues(net.sweeps[1]);
+    const std::vector<double> drains = host::sweepValues(net.sweeps[0]);
+    const double points = static_cast<double>(gates.size() * drains.size());
+    std::vector<double> times[2];
+    double before = 0;
+    for (int sweep = 0; sweep < 2 * kSweeps; ++sweep) {
+        const int which = sweep % 2;
+        circuit->useNewton(which == 0 ? ownNewton : otherNewton);
+        for (double g : gates) {
+            circuit->setSource(net.sweeps[1].source, g);
+            for (double d : drains) {
+                circuit->setSource(net.sweeps[0].source, d);
+                if (!circuit->solve()) {
+                    std::fprintf(stderr, "no solution at %g V, %g V\n", d, g);
+                    return 1;
+                }
+            }
+        }
+        const double now = circuit->solveSeconds();
+        times[which].push_back((now - before) * 1e6 / points);
+        before = now;
+    }
+    const wchar_t* label[2] = {L"zerbin.dll", otherName.c_str()};
+    for (int k = 0; k < 2; ++k) {
+        std::printf("%-16ls fastest %.3f, median %.3f us per point\n", label[k],
+                    *std::min_element(times[k].begin(), times[k].end()), median(times[k]));
+    }
+    return 0;
+}
