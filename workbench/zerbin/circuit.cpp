@@ -218,7 +218,8 @@ Failure groupNodes(Topology& t) {
     for (std::size_t node = 0; node < count; ++node) {
         if (t.groupOfNode[node] == 0) {
             const bool root = t.potentialOfNode[node] == Topology::Potential::unknown;
-            t.potentialOfNode[node] = root ? Topology::Potential::ground : Topology::Potential::offset;
+            t.potentialOfNode[node] =
+                root ? Topology::Potential::ground : Topology::Potential::offset;
         }
     }
     for (Branch& b : t.branches) {

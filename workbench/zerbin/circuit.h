@@ -31,6 +31,9 @@ struct Branch {
     // own: its current is that library's relation, worked out without the
     // call (basic_element_current.h), the same bits at a fraction of the cost.
     bool linear = false;
+    // A basic branch evaluated by a call: its current is kept from solve to
+    // solve at a voltage it was evaluated at, while its data stay the same.
+    bool keepsCurrent() const { return !foreign && !linear; }
 };
 
 // Why a block cannot be solved, or why the solve failed.

@@ -43,6 +43,13 @@ inline bool sameBytes(const void* a, const void* b, std::size_t n) {
            _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
 }
 
+inline bool sameBytes8(const double* a, const double* b) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
 bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
     return sameBytes(a, b, count * sizeof(Extended));
 }
@@ -50,20 +57,22 @@ bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
 
 void Continuation::readData(const TBlockPar& block, bool compare) {
     const RComposant* elements = *block.PR;
-    const std::size_t count = static_cast<std::size_t>(block.JNbrComposant) + 1;
+    const std::size_t count = watched_.size();
     constexpr std::size_t kBytes = sizeof elements[0].RDonne;
     step_.clear();
     dataCompared_ = compare && lastData_.size() == count * kElementDataCount;
     if (!dataCompared_) {
         return;
     }
-    for (std::size_t e = 0; e < count; ++e) {
-        const double* now = elements[e].RDonne;
-        const double* before = &lastData_[e * kElementDataCount];
+    for (std::size_t k = 0; k < count; ++k) {
+        const double* now = elements[watched_[k]].RDonne;
+        const double* before = &lastData_[k * kElementDataCount];
         if (!sameBytes(now, before, kBytes)) {
+            // Value by value, by their bits: a datum stays the same when its
+            // bits do (a NaN too), and the x87 unit compares only what moved.
             for (std::size_t d = 0; d < kElementDataCount; ++d) {
-                if (now[d] != before[d]) {
-                    step_.push_back({e * kElementDataCount + d, now[d] - before[d], now[d]});
+                if (!sameBytes8(now + d, before + d)) {
+                    step_.push_back({k * kElementDataCount + d, now[d] - before[d], now[d]});
                 }
             }
         }
@@ -78,11 +87,11 @@ void Continuation::keepData(const TBlockPar& block) {
         return;
     }
     const RComposant* elements = *block.PR;
-    const std::size_t count = static_cast<std::size_t>(block.JNbrComposant) + 1;
+    const std::size_t count = watched_.size();
     lastData_.resize(count * kElementDataCount);
-    for (std::size_t e = 0; e < count; ++e) {
-        std::memcpy(&lastData_[e * kElementDataCount], elements[e].RDonne,
-                    sizeof elements[e].RDonne);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(&lastData_[k * kElementDataCount], elements[watched_[k]].RDonne,
+                    sizeof elements[0].RDonne);
     }
 }
 

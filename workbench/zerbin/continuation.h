@@ -11,12 +11,20 @@
 
 #include "host_records.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace zerbin {
 
 class Continuation {
   public:
+    // The elements whose data are compared from call to call (by their
+    // positions in the element array): those whose data a solve's start or
+    // kept currents depend on. Set before the first begin().
+    void watch(std::vector<std::int32_t> elements) {
+        watched_ = std::move(elements);
+        lastData_.clear();
+    }
     // Before a solve: records the elements' data and decides the start.
     // True when the call continues a sweep: `u` then holds the start (the
     // ground's 0 and `nodes` potentials); otherwise it is left alone and the
@@ -38,7 +46,7 @@ class Continuation {
             return false;
         }
         for (const Move& m : step_) {
-            moved(m.at / kElementDataCount);
+            moved(static_cast<std::size_t>(watched_[m.at / kElementDataCount]));
         }
         return true;
     }
@@ -52,12 +60,13 @@ class Continuation {
     bool sameStep() const;
 
     struct Move {
-        std::size_t at;
+        std::size_t at; // watched element k's datum d at k * kElementDataCount + d
         double by;
         double to;
     };
-    std::vector<double> lastData_;
-    bool dataCompared_ = false; // step_ holds every difference to lastData_
+    std::vector<std::int32_t> watched_;
+    std::vector<double> lastData_; // the watched elements' data
+    bool dataCompared_ = false;    // step_ holds every difference to lastData_
     std::vector<Move> step_, lastStep_;
     std::vector<long double> last_, previous_, third_, fourth_;
     std::vector<Extended> lastVm_;

@@ -246,11 +246,11 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
             current[k] = 0; // in no equation: the caller works a source's current out
             continue;
         }
-        if (!b.foreign && known[k] && sameBits(knownVoltage[k], v)) {
+        if (b.keepsCurrent() && known[k] && sameBits(knownVoltage[k], v)) {
             i = knownCurrent[k];
         } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
             return Outcome::failed;
-        } else if (!b.foreign) {
+        } else if (b.keepsCurrent()) {
             known[k] = 1;
             knownVoltage[k] = v;
             knownCurrent[k] = i;
@@ -512,10 +512,26 @@ void forgetMovedBranches(SolverState& state) {
     }
 }
 
+// The elements whose data a solve compares with the last one's: the
+// sources, whose steps give the start, and the basic elements whose
+// currents are kept from solve to solve. The others' data show in nothing
+// kept: their branches are evaluated (or worked out) at every solve.
+std::vector<std::int32_t> watchedElements(const Topology& t) {
+    std::vector<std::int32_t> elements;
+    for (const Branch& b : t.branches) {
+        if (b.source || b.keepsCurrent()) {
+            elements.push_back(b.element);
+        }
+    }
+    std::sort(elements.begin(), elements.end());
+    return elements;
+}
+
 Failure solveWith(TBlockPar& block, SolverState& state) {
     if (!state.read) {
         state.read = true;
         state.readFailure = readTopology(block, state.topology);
+        state.continuation.watch(watchedElements(state.topology));
         std::int32_t branches = static_cast<std::int32_t>(state.topology.branches.size());
         state.currents.resize(branches);
         state.voltages.resize(branches);

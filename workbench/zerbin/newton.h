@@ -52,9 +52,13 @@
 //    component has a branch on n (such an evaluator reads its component's
 //    branch voltages there), so that the cost grows with the branches, not
 //    with the nodes squared. A basic element depends on its own voltage,
-//    type and data only, so a basic branch is not evaluated again at a
+//    type and data only: a resistor or leakage whose evaluator is the
+//    basic-element library's own CalCompo is worked out with that
+//    library's relation (basic_element_current.h, the same bits) instead of
+//    being called, and any other basic branch is not evaluated again at a
 //    voltage it was already evaluated at, within one call or in a later
-//    call of a sweep while its element's data stay the same.
+//    call of a sweep while its element's data stay the same (only those
+//    elements' and the sources' data are compared from call to call).
 //  - Below 64 nodes the Jacobian is kept dense, with its inverse, between
 //    iterations and between calls for the same circuit (same arrays, nodes,
 //    branches, kinds, types and evaluators; the last four circuits are
