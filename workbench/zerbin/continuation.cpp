@@ -43,11 +43,13 @@ inline bool sameBytes(const void* a, const void* b, std::size_t n) {
            _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// In SSE registers: through general ones, the compiler hands a value that
+// differs on to the x87 unit by the stack, half by half, which stalls its
+// load.
 inline bool sameBytes8(const double* a, const double* b) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    return x == y;
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
 }
 
 bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
