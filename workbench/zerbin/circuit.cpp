@@ -383,13 +383,7 @@ Evaluator::Evaluator(TBlockPar& block, const OwnedHostArray<Extended>& currents,
 
 bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
     if (b.linear) {
-        const RComposant& r = (*block_.PR)[b.element];
-        long double i = 0;
-        if (!basic_elements::elementCurrent(r.RNumCompo, r.RDonne[0], block_.Vm[k].load(), i)) {
-            return false;
-        }
-        current = static_cast<Real>(i); // as the library's 80-bit iq, read into 64 bits
-        return true;
+        return linearCurrent(block_, b, k, current);
     }
     Extended iq{}; // +0 by its bytes: no 80-bit store
     text_[0] = L'\0';

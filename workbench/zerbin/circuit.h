@@ -2,6 +2,7 @@
 // branches with their nodes and evaluators, checked against the arrays.
 #pragma once
 
+#include "basic_element_current.h"
 #include "host_array.h"
 #include "host_records.h"
 #include "real.h"
@@ -88,6 +89,21 @@ Failure readTopology(const TBlockPar& block, Topology& topology);
 // The value of a source branch's element: its RDonne[0], volts.
 inline long double sourceValue(const TBlockPar& block, const Branch& b) {
     return (*block.PR)[b.element].RDonne[0];
+}
+
+// The current of a linear branch (Branch::linear) from its voltage in Vm,
+// by the basic-element library's relation; false where the library's
+// evaluator would fail. Rounded to 64 bits in memory, as the library's
+// 80-bit iq is when it is read back, wherever this is inlined.
+inline bool linearCurrent(const TBlockPar& block, const Branch& b, std::int32_t k, Real& current) {
+    const RComposant& r = (*block.PR)[b.element];
+    long double i = 0;
+    if (!basic_elements::elementCurrent(r.RNumCompo, r.RDonne[0], block.Vm[k].load(), i)) {
+        return false;
+    }
+    volatile Real rounded = static_cast<Real>(i);
+    current = rounded;
+    return true;
 }
 
 // Calls the branches' evaluators with the block's arrays.

@@ -248,7 +248,8 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
         }
         if (b.keepsCurrent() && known[k] && sameBits(knownVoltage[k], v)) {
             i = knownCurrent[k];
-        } else if (!evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
+        } else if (b.linear ? !linearCurrent(block_, b, static_cast<std::int32_t>(k), i)
+                            : !evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
             return Outcome::failed;
         } else if (b.keepsCurrent()) {
             known[k] = 1;
