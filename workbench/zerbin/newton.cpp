@@ -246,15 +246,23 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
             current[k] = 0; // in no equation: the caller works a source's current out
             continue;
         }
-        if (b.keepsCurrent() && known[k] && sameBits(knownVoltage[k], v)) {
+        if (b.linear) {
+            if (!linearCurrent(block_, b, static_cast<std::int32_t>(k), i)) {
+                return Outcome::failed;
+            }
+        } else if (b.keepsCurrent() && known[k] && sameBits(knownVoltage[k], v)) {
             i = knownCurrent[k];
-        } else if (b.linear ? !linearCurrent(block_, b, static_cast<std::int32_t>(k), i)
-                            : !evaluator_.current(b, static_cast<std::int32_t>(k), i)) {
-            return Outcome::failed;
-        } else if (b.keepsCurrent()) {
-            known[k] = 1;
-            knownVoltage[k] = v;
-            knownCurrent[k] = i;
+        } else {
+            Real called = 0; // in memory for the call; i stays in a register
+            if (!evaluator_.current(b, static_cast<std::int32_t>(k), called)) {
+                return Outcome::failed;
+            }
+            i = called;
+            if (b.keepsCurrent()) {
+                known[k] = 1;
+                knownVoltage[k] = v;
+                knownCurrent[k] = i;
+            }
         }
         finite = finite && std::isfinite(i);
         current[k] = i;
