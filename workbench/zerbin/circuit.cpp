@@ -347,6 +347,7 @@ Failure readTopology(const TBlockPar& block, Topology& t) {
         return f;
     }
     listTouched(*block.PR, listIncident(t), t);
+    t.sourceSumOf.assign(t.branches.size(), -1); // each worked out at its first current
     return Failure::None;
 }
 

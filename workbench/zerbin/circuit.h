@@ -49,6 +49,16 @@ enum class Failure : std::int32_t {
     NoConvergence = 7, // no convergence within the iteration limit
 };
 
+// What Kirchhoff's law sums for a source's current: the branches between
+// its side (the nodes its terminal 0 reaches through other sources, or the
+// other terminal's when that side holds the ground) and the rest, whether
+// each one's terminal 0 lies on the side, and the sign of the sum.
+struct SourceSum {
+    std::vector<std::int32_t> branches;
+    std::vector<char> leaves;
+    long double outward = 1; // the source's current leaves the side it starts on
+};
+
 struct Topology {
     std::int32_t nodes = 0;        // unknowns: the groups besides the ground's
     std::int32_t circuitNodes = 0; // the block's non-ground nodes
@@ -72,6 +82,10 @@ struct Topology {
     // the unknown +0, so that most potentials are one of the two as it is.
     enum class Potential : std::uint8_t { ground, offset, unknown, sum };
     std::vector<Potential> potentialOfNode;
+    // Per branch, its entry in sourceSums (-1 for a branch that is no source
+    // or a source whose current was not asked for yet).
+    std::vector<std::int32_t> sourceSumOf;
+    std::vector<SourceSum> sourceSums;
 };
 
 // What identifies a circuit: its arrays and everything the topology is read

@@ -36,38 +36,52 @@ void sideOf(const Topology& t, std::int32_t except, std::int32_t start, std::vec
     }
 }
 
-bool currentOf(TBlockPar& block, const Topology& t, std::int32_t branch,
+// The sum for source branch s, worked out at its first current.
+const SourceSum& sumOf(Topology& t, std::int32_t s) {
+    std::int32_t& entry = t.sourceSumOf[static_cast<std::size_t>(s)];
+    if (entry >= 0) {
+        return t.sourceSums[static_cast<std::size_t>(entry)];
+    }
+    const Branch& source = t.branches[s];
+    SourceSum sum;
+    std::vector<char> side;
+    sideOf(t, s, source.fromNode, side);
+    if (side[0]) {
+        sideOf(t, s, source.toNode, side);
+        sum.outward = -1;
+    }
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
+        const Branch& b = t.branches[k];
+        if (!b.source && side[b.fromNode] != side[b.toNode]) {
+            sum.branches.push_back(k); // between the side and the rest
+            sum.leaves.push_back(side[b.fromNode]);
+        }
+    }
+    entry = static_cast<std::int32_t>(t.sourceSums.size());
+    t.sourceSums.push_back(std::move(sum));
+    return t.sourceSums.back();
+}
+
+bool currentOf(TBlockPar& block, Topology& t, std::int32_t branch,
                const OwnedHostArray<Extended>& currents, const OwnedHostArray<Extended>& voltages,
                long double& current) {
     if (branch < 0 || branch >= static_cast<std::int32_t>(t.branches.size()) ||
         !t.branches[branch].source) {
         return false;
     }
-    // The source's side: the nodes that its terminal 0 reaches through other
-    // sources; the other side when that one holds the ground.
-    const Branch& s = t.branches[branch];
-    std::vector<char> side;
-    sideOf(t, branch, s.fromNode, side);
-    long double outward = 1; // the source's current leaves the side it starts on
-    if (side[0]) {
-        sideOf(t, branch, s.toNode, side);
-        outward = -1;
-    }
+    const SourceSum& sum = sumOf(t, branch);
     Evaluator evaluator(block, currents, voltages);
     // Kirchhoff's law for the side: the source's outflow and the others' add to 0.
     long double others = 0;
-    for (std::int32_t k = 0; k < static_cast<std::int32_t>(t.branches.size()); ++k) {
-        const Branch& b = t.branches[k];
-        if (b.source || side[b.fromNode] == side[b.toNode]) {
-            continue; // inside the side or outside it: no part of its sum
-        }
+    for (std::size_t j = 0; j < sum.branches.size(); ++j) {
+        const std::int32_t k = sum.branches[j];
         Real i = 0;
-        if (!evaluator.current(b, k, i)) {
+        if (!evaluator.current(t.branches[k], k, i)) {
             return false;
         }
-        others += side[b.fromNode] ? i : -i;
+        others += sum.leaves[j] ? i : -i;
     }
-    current = -others * outward;
+    current = -others * sum.outward;
     return true;
 }
 
