@@ -4,6 +4,8 @@
 #include "short_vectors.h"
 #include "solver_state.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -584,24 +586,48 @@ Failure solveWith(TBlockPar& block, SolverState& state) {
     return solve.failure();
 }
 
-// Why each thread's last solve failed. The compiler's thread-local storage
-// costs a library call at every access, so a sweep of solves that succeed
+// Why each thread's last solve failed, in a slot of the system's
+// thread-local storage taken as the library loads (the compiler's own
+// makes its objects at a thread's first use, in the middle of a host's run,
+// and costs a library call at every access). A sweep of solves that succeed
 // does not touch it: it is read and written only while some thread's last
 // solve failed (a count of them, kept with it).
-thread_local Failure lastFailure = Failure::None;
-std::atomic<int> threadsWithFailure{0};
+class LastFailure {
+  public:
+    LastFailure() : slot_(TlsAlloc()) {}
+    ~LastFailure() {
+        if (slot_ != TLS_OUT_OF_INDEXES) {
+            TlsFree(slot_);
+        }
+    }
+    LastFailure(const LastFailure&) = delete;
+    LastFailure& operator=(const LastFailure&) = delete;
 
-void recordOutcome(Failure failure) {
-    if (failure == Failure::None && threadsWithFailure.load(std::memory_order_relaxed) == 0) {
-        return; // nothing recorded anywhere: nothing to clear
+    Failure get() const {
+        if (slot_ == TLS_OUT_OF_INDEXES || threads_.load(std::memory_order_relaxed) == 0) {
+            return Failure::None;
+        }
+        return static_cast<Failure>(reinterpret_cast<std::uintptr_t>(TlsGetValue(slot_)));
     }
-    const bool had = lastFailure != Failure::None;
-    lastFailure = failure;
-    const bool has = failure != Failure::None;
-    if (has != had) {
-        threadsWithFailure.fetch_add(has ? 1 : -1, std::memory_order_relaxed);
+    void set(Failure failure) {
+        if (slot_ == TLS_OUT_OF_INDEXES ||
+            (failure == Failure::None && threads_.load(std::memory_order_relaxed) == 0)) {
+            return; // nothing recorded anywhere: nothing to clear
+        }
+        const bool had = get() != Failure::None;
+        TlsSetValue(slot_, reinterpret_cast<void*>(static_cast<std::uintptr_t>(failure)));
+        const bool has = failure != Failure::None;
+        if (has != had) {
+            threads_.fetch_add(has ? 1 : -1, std::memory_order_relaxed);
+        }
     }
-}
+
+  private:
+    const DWORD slot_;
+    std::atomic<int> threads_{0}; // threads whose last solve failed
+};
+
+LastFailure lastFailure;
 
 } // namespace
 
@@ -623,7 +649,7 @@ bool newton(TBlockPar& block) {
         signatureOf(block, own.signature);
         failure = solveWith(block, own);
     }
-    recordOutcome(failure);
+    lastFailure.set(failure);
     if (failure != Failure::None) {
         block.Err = 1;
     }
@@ -631,7 +657,7 @@ bool newton(TBlockPar& block) {
 }
 
 Failure lastNewtonFailure() {
-    return lastFailure;
+    return lastFailure.get();
 }
 
 } // namespace zerbin
