@@ -8,11 +8,7 @@
 // the solver only.
 //   cd build/bin && wine ./solve_bench.exe [SWEEPS] [--pascal]
 #include "analysis.h"
-#include "circuit.h"
-#include "console.h"
-#include "plugin_calls.h"
-#include "session.h"
-#include "trace_setup.h"
+#include "trace_circuit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,25 +22,9 @@ int wmain(int argc, wchar_t** argv) {
         asm volatile("fninit\n\tfldcw %0" : : "m"(control));
     }
     host::Session session;
-    auto names = host::catalogueNames(session);
-    if (names.empty()) {
-        std::fputs("no model in DBMos.xml\n", stderr);
-        return 1;
-    }
-    host::TraceSetup plain;
-    plain.ownBulk = false;
-    host::Netlist probe = host::traceNetlist(names.front(), plain);
-    host::NetlistError error;
-    auto first = host::Circuit::build(session, probe, error);
-    host::TraceSetup setup;
-    if (!first || !host::traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
-        std::fputs("the first model gives no trace\n", stderr);
-        return 1;
-    }
-    host::Netlist net = host::traceNetlist(names.front(), setup);
-    auto circuit = host::Circuit::build(session, net, error);
+    host::Netlist net;
+    auto circuit = firstModelTraceCircuit(session, net);
     if (!circuit) {
-        std::fputs("the trace circuit was refused\n", stderr);
         return 1;
     }
     std::vector<double> gates = host::sweepValues(net.sweeps[1]);

@@ -5,10 +5,7 @@
 // each one's fastest and median sweep, per point.
 //   cd build/bin && wine ./solver_ab.exe [OTHER.dll] [SWEEPS]
 #include "analysis.h"
-#include "circuit.h"
-#include "plugin_calls.h"
-#include "session.h"
-#include "trace_setup.h"
+#include "trace_circuit.h"
 
 #include <windows.h>
 
@@ -34,24 +31,13 @@ int wmain(int argc, wchar_t** argv) {
     HMODULE other = LoadLibraryW(otherName.c_str());
     auto otherNewton = other ? host::Session::find<NewtonFn>(other, "Newton") : nullptr;
     auto ownNewton = host::Session::find<NewtonFn>(session.math(), "Newton");
-    auto names = host::catalogueNames(session);
-    if (otherNewton == nullptr || ownNewton == nullptr || names.empty()) {
-        std::fputs("cannot load the other library, zerbin.dll or a model\n", stderr);
+    if (otherNewton == nullptr || ownNewton == nullptr) {
+        std::fputs("cannot load the other library or zerbin.dll\n", stderr);
         return 1;
     }
-    host::TraceSetup plain;
-    plain.ownBulk = false;
-    host::NetlistError error;
-    auto first = host::Circuit::build(session, host::traceNetlist(names.front(), plain), error);
-    host::TraceSetup setup;
-    if (!first || !host::traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
-        std::fputs("the first model gives no trace\n", stderr);
-        return 1;
-    }
-    host::Netlist net = host::traceNetlist(names.front(), setup);
-    auto circuit = host::Circuit::build(session, net, error);
+    host::Netlist net;
+    auto circuit = firstModelTraceCircuit(session, net);
     if (!circuit) {
-        std::fputs("the trace circuit was refused\n", stderr);
         return 1;
     }
     std::uint16_t control = 0x1332; // the host's

@@ -1,0 +1,37 @@
+// The main job's circuit for the solver benchmarks: the curve tracer's
+// circuit of the database's first model, with its sweeps, as `trace` builds
+// it. Nothing, after a line on standard error, when it cannot be built.
+#pragma once
+
+#include "circuit.h"
+#include "netlist.h"
+#include "plugin_calls.h"
+#include "session.h"
+#include "trace_setup.h"
+
+#include <cstdio>
+#include <memory>
+
+inline std::unique_ptr<host::Circuit> firstModelTraceCircuit(host::Session& session,
+                                                             host::Netlist& net) {
+    auto names = host::catalogueNames(session);
+    if (names.empty()) {
+        std::fputs("no model in DBMos.xml\n", stderr);
+        return nullptr;
+    }
+    host::TraceSetup plain;
+    plain.ownBulk = false;
+    host::NetlistError error;
+    auto first = host::Circuit::build(session, host::traceNetlist(names.front(), plain), error);
+    host::TraceSetup setup;
+    if (!first || !host::traceSetup(first->parameterBlock(first->devices()[2]), setup)) {
+        std::fputs("the first model gives no trace\n", stderr);
+        return nullptr;
+    }
+    net = host::traceNetlist(names.front(), setup);
+    auto circuit = host::Circuit::build(session, net, error);
+    if (!circuit) {
+        std::fputs("the trace circuit was refused\n", stderr);
+    }
+    return circuit;
+}
