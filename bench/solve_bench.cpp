@@ -27,24 +27,17 @@ int wmain(int argc, wchar_t** argv) {
     if (!circuit) {
         return 1;
     }
-    std::vector<double> gates = host::sweepValues(net.sweeps[1]);
-    std::vector<double> drains = host::sweepValues(net.sweeps[0]);
+    const long pointsPerSweep = static_cast<long>(host::sweepValues(net.sweeps[1]).size() *
+                                                  host::sweepValues(net.sweeps[0]).size());
     long points = 0;
     // The fastest sweep as well: on a shared machine the others' work only
     // ever adds to a sweep's time.
     double fastest = 1e300, before = 0;
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
-        for (double g : gates) {
-            circuit->setSource(net.sweeps[1].source, g);
-            for (double d : drains) {
-                circuit->setSource(net.sweeps[0].source, d);
-                if (!circuit->solve()) {
-                    std::fprintf(stderr, "no solution at %g V, %g V\n", d, g);
-                    return 1;
-                }
-                ++points;
-            }
+        if (!solveSweep(*circuit, net)) {
+            return 1;
         }
+        points += pointsPerSweep;
         const double now = circuit->solveSeconds();
         fastest = std::min(fastest, now - before);
         before = now;

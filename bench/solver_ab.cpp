@@ -42,23 +42,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::uint16_t control = 0x1332; // the host's
     asm volatile("fninit\n\tfldcw %0" : : "m"(control));
-    const std::vector<double> gates = host::sweepValues(net.sweeps[1]);
-    const std::vector<double> drains = host::sweepValues(net.sweeps[0]);
-    const double points = static_cast<double>(gates.size() * drains.size());
+    const double points = static_cast<double>(host::sweepValues(net.sweeps[1]).size() *
+                                              host::sweepValues(net.sweeps[0]).size());
     std::vector<double> times[2];
     double before = 0;
     for (int sweep = 0; sweep < 2 * kSweeps; ++sweep) {
         const int which = sweep % 2;
         circuit->useNewton(which == 0 ? ownNewton : otherNewton);
-        for (double g : gates) {
-            circuit->setSource(net.sweeps[1].source, g);
-            for (double d : drains) {
-                circuit->setSource(net.sweeps[0].source, d);
-                if (!circuit->solve()) {
-                    std::fprintf(stderr, "no solution at %g V, %g V\n", d, g);
-                    return 1;
-                }
-            }
+        if (!solveSweep(*circuit, net)) {
+            return 1;
         }
         const double now = circuit->solveSeconds();
         times[which].push_back((now - before) * 1e6 / points);

@@ -3,6 +3,7 @@
 // it. Nothing, after a line on standard error, when it cannot be built.
 #pragma once
 
+#include "analysis.h"
 #include "circuit.h"
 #include "netlist.h"
 #include "plugin_calls.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 inline std::unique_ptr<host::Circuit> firstModelTraceCircuit(host::Session& session,
                                                              host::Netlist& net) {
@@ -34,4 +36,23 @@ inline std::unique_ptr<host::Circuit> firstModelTraceCircuit(host::Session& sess
         std::fputs("the trace circuit was refused\n", stderr);
     }
     return circuit;
+}
+
+// One sweep of the family, the gate over its curves and the drain over each,
+// Newton alone at every point; false, after a line on standard error, at a
+// point without solution.
+inline bool solveSweep(host::Circuit& circuit, const host::Netlist& net) {
+    const std::vector<double> gates = host::sweepValues(net.sweeps[1]);
+    const std::vector<double> drains = host::sweepValues(net.sweeps[0]);
+    for (double g : gates) {
+        circuit.setSource(net.sweeps[1].source, g);
+        for (double d : drains) {
+            circuit.setSource(net.sweeps[0].source, d);
+            if (!circuit.solve()) {
+                std::fprintf(stderr, "no solution at %g V, %g V\n", d, g);
+                return false;
+            }
+        }
+    }
+    return true;
 }
