@@ -238,7 +238,6 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
     Real* knownCurrent = w_.knownCurrent.data();
     Real* nodeSum = residual.data(); // node m at m - 1; the ground has none
     Real* current = currents.data();
-    bool finite = true;
     for (std::size_t k = 0; k < count; ++k) {
         const Branch& b = branches[k];
         // The voltage as the evaluator reads it, compared by its bits.
@@ -266,7 +265,6 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
                 knownCurrent[k] = i;
             }
         }
-        finite = finite && std::isfinite(i);
         current[k] = i;
         if (b.from > 0) {
             nodeSum[b.from - 1] += i;
@@ -275,7 +273,9 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
             nodeSum[b.to - 1] -= i;
         }
     }
-    return finite && allFinite(residual) ? Outcome::ok : Outcome::notFinite;
+    // A current that is not finite leaves the sum of a node it lies on not
+    // finite either (a branch in no equation was not evaluated).
+    return allFinite(residual) ? Outcome::ok : Outcome::notFinite;
 }
 
 // Column m - 1: perturb group m, evaluate what that can change.
