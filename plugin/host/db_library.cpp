@@ -67,7 +67,7 @@ std::optional<TextReader> TextReader::find(int errorNumber) {
     if (readText == nullptr) {
         return std::nullopt;
     }
-    return TextReader(readText, std::make_unique<wchar_t[]>(kTextBufferChars));
+    return TextReader(readText, std::make_unique_for_overwrite<wchar_t[]>(kTextBufferChars));
 }
 
 std::wstring_view TextReader::read(std::int32_t record, std::int32_t field) const {
