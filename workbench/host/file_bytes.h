@@ -6,7 +6,8 @@
 namespace host {
 
 // False when the file cannot be opened or read; a file too large for memory
-// throws std::bad_alloc at once (the host reports the size that did not fit).
+// throws std::bad_alloc at once (the host reports the size that did not fit),
+// one larger than the address space std::length_error.
 bool readFileBytes(const std::wstring& path, std::string& bytes);
 
 } // namespace host

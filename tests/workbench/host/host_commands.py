@@ -472,20 +472,23 @@ def check_large_circuits(exe, folder):
 
 
 def check_out_of_memory(exe, folder):
-    """A deck larger than the address space (1.5 GB, sparse) is refused at
-    once with the size that did not fit, by run and by montecarlo."""
-    path = os.path.join(folder, "huge.cir")
-    with open(path, "wb") as f:
-        f.truncate(1536 * 1024 * 1024)
+    """A deck too large for memory (sparse files) is refused at once, by run
+    and by montecarlo: with the size that did not fit, or as larger than the
+    address space."""
     failures = []
-    for command in ("run", "montecarlo"):
-        result = host(exe, command, path)
-        if (result.returncode != 1 or
-                "host: out of memory: 1610612737 bytes more did not fit" not in result.stderr or
-                "bad_alloc" in result.stderr):
-            failures.append(f"{command} of 1.5 GB: exit {result.returncode}, "
-                            f"{result.stderr[-300:]!r}")
-    os.remove(path)
+    path = os.path.join(folder, "huge.cir")
+    # 1.5 GB does not fit; 5 GB is more than a 32-bit size can even say.
+    for size, message in ((1536 << 20, "host: out of memory: 1610612737 bytes more did not fit"),
+                          (5 << 30, "host: out of memory: more than the address space holds")):
+        with open(path, "wb") as f:
+            f.truncate(size)
+        for command in ("run", "montecarlo"):
+            result = host(exe, command, path)
+            if (result.returncode != 1 or message not in result.stderr or
+                    "bad_alloc" in result.stderr):
+                failures.append(f"{command} of {size} bytes: exit {result.returncode}, "
+                                f"{result.stderr[-300:]!r}")
+        os.remove(path)
     return failures
 
 
