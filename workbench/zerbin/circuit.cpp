@@ -387,10 +387,14 @@ bool Evaluator::current(const Branch& b, std::int32_t k, Real& current) {
         return linearCurrent(block_, b, k, current);
     }
     Extended iq{}; // +0 by its bytes: no 80-bit store
-    text_[0] = L'\0';
-    std::uint8_t failed = callCalCompo(b.evaluate, arguments_, {b.element, &iq, k});
+    const bool failed = call(b, k, iq);
     current = iq.load();
-    return failed == 0;
+    return !failed;
+}
+
+bool Evaluator::call(const Branch& b, std::int32_t k, Extended& iq) {
+    text_[0] = L'\0';
+    return callCalCompo(b.evaluate, arguments_, {b.element, &iq, k}) != 0;
 }
 
 } // namespace zerbin

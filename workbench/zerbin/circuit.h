@@ -6,6 +6,8 @@
 #include "host_array.h"
 #include "host_records.h"
 #include "real.h"
+#include "x87_bit_tests.h"
+#include "x87_masks.h"
 
 #include <cstdint>
 #include <vector>
@@ -131,8 +133,26 @@ class Evaluator {
     // The current of branch k from the voltages now in Vm; false when the
     // evaluator reports a failure.
     bool current(const Branch& branch, std::int32_t k, Real& current);
+    // The same under masks put on only where needed (x87_masks.h): on when
+    // the evaluator returns with the control word changed or an exception
+    // pending, or with a current not below 2^Log2Bound, before it is read.
+    template <std::uint32_t Log2Bound>
+    bool current(const Branch& branch, std::int32_t k, Real& current, DeferredX87Masks& masks) {
+        if (branch.linear || masks.masked()) {
+            return this->current(branch, k, current);
+        }
+        Extended iq{};
+        const bool failed = call(branch, k, iq);
+        masks.afterCall();
+        masks.maskUnless([&] { return x87_bits::isOrdinaryBelow<Log2Bound>(iq.bytes); });
+        current = iq.load();
+        return !failed;
+    }
 
   private:
+    // The evaluator's call; true when it reports a failure.
+    bool call(const Branch& branch, std::int32_t k, Extended& iq);
+
     const TBlockPar& block_;
     // Every argument but the element, its entry and the current's address,
     // which change from call to call.

@@ -1,6 +1,7 @@
 #include "continuation.h"
 
 #include "short_vectors.h"
+#include "x87_bit_tests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,21 @@ namespace {
 // Steps count as the same within this fraction (a sum of equal steps
 // carries rounding).
 constexpr double kSameStep = 1e-6;
+// Bit tests under the caller's control word (x87_masks.h): the data that
+// moved, so that a step between two stays below 2^1001; the steps compared,
+// so that their difference fits a double; the potentials extrapolated from,
+// which then give a start below 2^68.
+constexpr std::uint32_t kDataLog2Bound = 1000;
+constexpr std::uint32_t kStepLog2Bound = 1022;
+constexpr std::uint32_t kPotentialLog2Bound = 64;
+
+bool allBelowPotentialBound(const std::vector<long double>& u) {
+    bool below = true;
+    for (const long double& x : u) {
+        below &= x87_bits::isOrdinaryBelow<kPotentialLog2Bound>(&x);
+    }
+    return below;
+}
 
 // Byte for byte, 16 bytes at a time: the C library's memcmp compares a
 // byte at a time, and every solve compares every element's data and the
@@ -57,7 +73,7 @@ bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
 }
 } // namespace
 
-void Continuation::readData(const TBlockPar& block, bool compare) {
+void Continuation::readData(const TBlockPar& block, bool compare, DeferredX87Masks& masks) {
     const RComposant* elements = *block.PR;
     const std::size_t count = watched_.size();
     constexpr std::size_t kBytes = sizeof elements[0].RDonne;
@@ -74,6 +90,10 @@ void Continuation::readData(const TBlockPar& block, bool compare) {
             // bits do (a NaN too), and the x87 unit compares only what moved.
             for (std::size_t d = 0; d < kElementDataCount; ++d) {
                 if (!sameBytes8(now + d, before + d)) {
+                    masks.maskUnless([&] {
+                        return x87_bits::isBelow<kDataLog2Bound>(now[d]) &&
+                               x87_bits::isBelow<kDataLog2Bound>(before[d]);
+                    });
                     step_.push_back({k * kElementDataCount + d, now[d] - before[d], now[d]});
                 }
             }
@@ -97,10 +117,18 @@ void Continuation::keepData(const TBlockPar& block) {
     }
 }
 
-bool Continuation::sameStep() const {
+bool Continuation::sameStep(DeferredX87Masks& masks) const {
     if (step_.empty() || step_.size() != lastStep_.size()) {
         return false;
     }
+    masks.maskUnless([&] {
+        bool below = true;
+        for (std::size_t k = 0; k < step_.size(); ++k) {
+            below &= x87_bits::isBelow<kStepLog2Bound>(step_[k].by) &&
+                     x87_bits::isBelow<kStepLog2Bound>(lastStep_[k].by);
+        }
+        return below;
+    });
     for (std::size_t k = 0; k < step_.size(); ++k) {
         if (step_[k].at != lastStep_[k].at ||
             !(std::fabs(step_[k].by - lastStep_[k].by) <= kSameStep * std::fabs(lastStep_[k].by))) {
@@ -110,16 +138,23 @@ bool Continuation::sameStep() const {
     return true;
 }
 
-bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<long double>& u) {
+bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<long double>& u,
+                         DeferredX87Masks& masks) {
     continues_ = haveLast_ && lastVm_.size() <= static_cast<std::size_t>(block.j) + 1 &&
                  sameVoltages(lastVm_.data(), block.Vm, lastVm_.size()) &&
                  last_.size() == nodes + 1;
-    readData(block, continues_);
+    readData(block, continues_, masks);
+    sameStep_ = false;
     if (!continues_) {
         return false;
     }
     copyInto(u, last_); // exactly what was given back, not re-derived from Vm
-    if (!sameStep()) {
+    sameStep_ = sameStep(masks);
+    // The solutions the start is worked out from: the last, and those the
+    // extrapolation below takes.
+    const unsigned used = sameStep_ ? (2u << std::min(even_, 3)) - 1 : 1u;
+    masks.maskUnless([&] { return (boundedSolutions_ & used) == used; });
+    if (!sameStep_) {
         return true;
     }
     for (std::size_t k = 1; k < u.size(); ++k) {
@@ -139,15 +174,18 @@ void Continuation::succeeded(const TBlockPar& block, const std::vector<long doub
     keepData(block); // while step_ still holds this call's moves
     if (continues_) {
         // even_ counts the earlier solutions that lie on one even sweep with u.
-        even_ = sameStep() ? std::min(even_ + 1, 3) : 1;
+        even_ = sameStep_ ? std::min(even_ + 1, 3) : 1;
         fourth_.swap(third_);
         third_.swap(previous_);
         previous_.swap(last_);
         lastStep_.swap(step_);
+        boundedSolutions_ = (boundedSolutions_ << 1) & 0xFu;
     } else {
         even_ = 0;
+        boundedSolutions_ = 0;
     }
     copyInto(last_, u);
+    boundedSolutions_ |= allBelowPotentialBound(u) ? 1u : 0u;
     copyInto(lastVm_, block.Vm, static_cast<std::size_t>(block.j) + 1);
     haveLast_ = true;
 }

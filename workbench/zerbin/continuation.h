@@ -10,6 +10,7 @@
 #pragma once
 
 #include "host_records.h"
+#include "x87_masks.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,8 +29,11 @@ class Continuation {
     // Before a solve: records the elements' data and decides the start.
     // True when the call continues a sweep: `u` then holds the start (the
     // ground's 0 and `nodes` potentials); otherwise it is left alone and the
-    // start comes from Vm.
-    bool begin(const TBlockPar& block, std::size_t nodes, std::vector<long double>& u);
+    // start comes from Vm. The masks go on unless the data that moved and
+    // the solutions the start is worked out from pass their bit tests: then
+    // the start's potentials lie below 2^68.
+    bool begin(const TBlockPar& block, std::size_t nodes, std::vector<long double>& u,
+               DeferredX87Masks& masks);
     // After a successful solve with solution u, written into Vm.
     void succeeded(const TBlockPar& block, const std::vector<long double>& u);
     void failed() { haveLast_ = false; }
@@ -54,10 +58,10 @@ class Continuation {
   private:
     // Where the elements' data moved from the last call's (compared in
     // place: a sweep changes one or two values of a few hundred).
-    void readData(const TBlockPar& block, bool compare);
+    void readData(const TBlockPar& block, bool compare, DeferredX87Masks& masks);
     // The last call's data brought up to the block's.
     void keepData(const TBlockPar& block);
-    bool sameStep() const;
+    bool sameStep(DeferredX87Masks& masks) const;
 
     struct Move {
         std::size_t at; // watched element k's datum d at k * kElementDataCount + d
@@ -71,7 +75,11 @@ class Continuation {
     std::vector<long double> last_, previous_, third_, fourth_;
     std::vector<Extended> lastVm_;
     bool haveLast_ = false, continues_ = false;
-    int even_ = 0; // solutions before the last one reached by the same step
+    bool sameStep_ = false; // begin() found the same step as the last call's
+    int even_ = 0;          // solutions before the last one reached by the same step
+    // Bit k: every potential of the k-th last solution (last_, previous_,
+    // third_, fourth_) is below 2^64.
+    unsigned boundedSolutions_ = 0;
 };
 
 } // namespace zerbin

@@ -1,6 +1,7 @@
 // The library's exports: thin stdcall entries. Floating-point exceptions
-// are masked inside (the host runs with them unmasked) and no C++ exception
-// gets back to the caller; a failure is the export's failure result.
+// are masked inside (the host runs with them unmasked), Newton's only where
+// its bit tests cannot rule them out (x87_masks.h); no C++ exception gets
+// back to the caller; a failure is the export's failure result.
 #include "cycmat.h"
 #include "fpu_guard.h"
 #include "func_compo.h"
@@ -8,6 +9,7 @@
 #include "newton.h"
 #include "notation.h"
 #include "text_buffer.h"
+#include "x87_masks.h"
 
 #include <windows.h>
 
@@ -18,9 +20,9 @@ using namespace zerbin;
 
 namespace {
 
-// Guard is FpuGuard, or X87Guard for the solver's exports: their own
-// arithmetic is x87 only, and the evaluators they call guard themselves;
-// leaving MXCSR alone saves two of its loads at every point of a sweep.
+// Guard is FpuGuard, or X87Guard for FuncCompo: its own arithmetic is x87
+// only, and the evaluators it calls guard themselves; leaving MXCSR alone
+// saves two of its loads at every call.
 template <typename Guard = FpuGuard, typename Result, typename Body>
 Result guarded(Result failure, Body&& body) noexcept {
     Guard fpu;
@@ -64,13 +66,14 @@ __stdcall std::uint8_t CycMat(TARef incidence, std::int32_t lastBranch, std::int
     });
 }
 
-__stdcall std::uint8_t Newton(TBlockPar* block) {
-    return guarded<X87Guard>(std::uint8_t{1}, [&] {
-        if (block == nullptr) {
-            return std::uint8_t{1};
-        }
-        return boolean(newton(*block));
-    });
+__stdcall std::uint8_t Newton(TBlockPar* block) noexcept {
+    // The solve puts the masks on where it needs them (x87_masks.h).
+    DeferredX87Masks masks;
+    try {
+        return block == nullptr ? std::uint8_t{1} : boolean(newton(*block, masks));
+    } catch (...) {
+        return 1;
+    }
 }
 
 // Why the calling thread's last Newton failed: 0 none, 1 a block that breaks

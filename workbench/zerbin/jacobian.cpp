@@ -1,5 +1,7 @@
 #include "jacobian.h"
 
+#include "x87_bit_tests.h"
+
 #include <cmath>
 
 namespace zerbin {
@@ -7,6 +9,15 @@ namespace zerbin {
 namespace {
 // Below this the rank-one update would divide by (almost) nothing.
 constexpr double kSmallestDenominator = 1e-12;
+constexpr std::uint32_t kBoundLog2 = 400; // bounded()
+
+bool allBelowBound(const std::vector<double>& values) {
+    bool below = true;
+    for (const double& x : values) {
+        below &= x87_bits::isBelow<kBoundLog2>(x);
+    }
+    return below;
+}
 } // namespace
 
 void Jacobian::reset(int n) {
@@ -19,10 +30,12 @@ void Jacobian::reset(int n) {
         formed_.assign(static_cast<std::size_t>(n) * n, 0);
     }
     usable_ = false;
+    bounded_ = false;
 }
 
 bool Jacobian::invert() {
     usable_ = false;
+    bounded_ = false;
     age_ = 0;
     if (sparse_) {
         if (!sparseLu_.factor(n_, entries_, sparseWeights_)) {
@@ -60,6 +73,7 @@ void Jacobian::weigh() {
     for (std::size_t k = 0; k < matrix_.size(); ++k) {
         weights_[k / static_cast<std::size_t>(n_)] += std::fabs(matrix_[k]);
     }
+    bounded_ = allBelowBound(inverse_) && allBelowBound(weights_);
 }
 
 void Jacobian::correction(const std::vector<Real>& residual, std::vector<Real>& correction) const {

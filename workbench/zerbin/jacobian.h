@@ -34,6 +34,10 @@ class Jacobian {
     void discard() { usable_ = false; }
     // Broyden updates since the last invert().
     int age() const { return age_; }
+    // Whether a dense inverse and its row weights are all finite and below
+    // 2^400: a correction of residuals below 2^531 then stays below 2^940,
+    // and the residual test below 2^470 (x87_masks.h). Never sparse factors.
+    bool bounded() const { return bounded_; }
 
     // correction := J^-1 residual
     void correction(const std::vector<Real>& residual, std::vector<Real>& correction) const;
@@ -47,7 +51,7 @@ class Jacobian {
     bool weightedNormWithin(const std::vector<Real>& residual, Real bound) const;
 
   private:
-    void weigh();
+    void weigh(); // and screen
     Real weight(int row) const;
     int n_ = 0;
     std::vector<Real> formed_, scratch_; // as formed, before inverting
@@ -58,6 +62,7 @@ class Jacobian {
     SparseLu sparseLu_;
     std::vector<Real> sparseWeights_;
     bool usable_ = false;
+    bool bounded_ = false;
     int age_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "circuit.h"
 #include "short_vectors.h"
 #include "solver_state.h"
+#include "x87_bit_tests.h"
+#include "x87_masks.h"
 
 #include <windows.h>
 
@@ -66,11 +68,30 @@ template <typename T> bool allFinite(const std::vector<T>& v) {
     return true;
 }
 
+// Bounds of the bit tests that let a solve run under the caller's control
+// word (x87_masks.h), as powers of two. Source values and the potentials a
+// solve starts from leave every branch voltage below 2^100 (the offsets sum
+// fewer than 2^31 values); the data of a linear element then leave its
+// current below 2^500, as the test bounds the currents of the others, so
+// that a node's sum stays below 2^531; the Jacobian's inverse and row
+// weights (jacobian.h) leave a correction below 2^940.
+constexpr std::uint32_t kSourceLog2Bound = 64;
+constexpr std::uint32_t kLinearDataLog2Bound = 400;
+constexpr std::uint32_t kCurrentLog2Bound = 500;
+
+// A resistance or conductance whose current is bounded: 0 (refused or no
+// current), or of a magnitude from 2^-400 to 2^400.
+bool isBoundedLinearDatum(const double& value) {
+    const std::uint32_t exponent = (x87_bits::highWord(value) >> 20) & 0x7FFu;
+    return (x87_bits::lowWord(value) | (x87_bits::highWord(value) & 0x7FFFFFFFu)) == 0 ||
+           exponent - (x87_bits::kDoubleBias - kLinearDataLog2Bound) < 2 * kLinearDataLog2Bound;
+}
+
 class Solve {
   public:
-    Solve(TBlockPar& block, SolverState& state)
+    Solve(TBlockPar& block, SolverState& state, DeferredX87Masks& masks)
         : block_(block), s_(state), w_(state.work), t_(state.topology), n_(state.topology.nodes),
-          evaluator_(block, state.currents, state.voltages) {}
+          masks_(masks), evaluator_(block, state.currents, state.voltages) {}
 
     // Solves from the start in work.u; the solution is left in work.u and Vm.
     bool run();
@@ -117,6 +138,7 @@ class Solve {
     SolverState::Work& w_;
     const Topology& t_;
     const std::int32_t n_;
+    DeferredX87Masks& masks_;
     Evaluator evaluator_;
     Failure failure_ = Failure::None;
 };
@@ -130,6 +152,8 @@ bool Solve::readSources() {
     }
     for (auto [k, node] : t_.sourceTree) {
         const Branch& b = t_.branches[k];
+        masks_.maskUnless(
+            [&] { return x87_bits::isBelow<kSourceLog2Bound>((*block_.PR)[b.element].RDonne[0]); });
         const Potential value = sourceValue(block_, b);
         if (!std::isfinite(value)) {
             return fail(Failure::NotFinite);
@@ -248,14 +272,19 @@ Solve::Outcome Solve::evaluate(const Potentials& u, Vector& residual, Vector& cu
             continue;
         }
         if (b.linear) {
+            masks_.maskUnless(
+                [&] { return isBoundedLinearDatum((*block_.PR)[b.element].RDonne[0]); });
             if (!linearCurrent(block_, b, static_cast<std::int32_t>(k), i)) {
                 return Outcome::failed;
             }
         } else if (b.keepsCurrent() && known[k] && sameBits(knownVoltage[k], v)) {
+            masks_.maskUnless(
+                [&] { return x87_bits::isBelow<kCurrentLog2Bound>(knownCurrent[k]); });
             i = knownCurrent[k];
         } else {
             Real called = 0; // in memory for the call; i stays in a register
-            if (!evaluator_.current(b, static_cast<std::int32_t>(k), called)) {
+            if (!evaluator_.current<kCurrentLog2Bound>(b, static_cast<std::int32_t>(k), called,
+                                                       masks_)) {
                 return Outcome::failed;
             }
             i = called;
@@ -346,6 +375,8 @@ Real Solve::foreignChange(const Vector& correction) const {
 
 // The block's tolerance, or the default when it holds none that is usable.
 Real Solve::tolerance() const {
+    masks_.maskUnless(
+        [&] { return x87_bits::isOrdinaryBelow<kSourceLog2Bound>(block_.VPci.bytes); });
     const Real tolerance = block_.VPci.load();
     return tolerance > 0 && std::isfinite(tolerance) ? tolerance : kDefaultTolerance;
 }
@@ -355,6 +386,9 @@ Real Solve::tolerance() const {
 bool Solve::evaluateStart() {
     Potentials& u = w_.u;
     Outcome outcome = evaluate(u, w_.residual, w_.currents);
+    if (outcome != Outcome::ok) {
+        masks_.mask();
+    }
     if (outcome == Outcome::notFinite && maxAbs(u) != 0) {
         u.assign(u.size(), 0); // the start itself is unusable: a cold start
         outcome = evaluate(u, w_.residual, w_.currents);
@@ -461,12 +495,15 @@ bool Solve::run() {
     Real stepLimit = kForeignStepLimit;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         if (!s_.jacobian.usable()) {
+            masks_.mask();
             if (const Failure f = formJacobian(u, w_.currents); f != Failure::None) {
                 return fail(f);
             }
         }
+        masks_.maskUnless([&] { return s_.jacobian.bounded(); });
         s_.jacobian.correction(residual, correction);
         if (!allFinite(correction)) {
+            masks_.mask();
             if (s_.jacobian.age() == 0) {
                 return fail(Failure::Singular);
             }
@@ -483,6 +520,8 @@ bool Solve::run() {
             writeVoltages(u);
             return true;
         }
+        // Damping and Broyden's update: not screened.
+        masks_.mask();
         const Step step = dampedStep(correction, stepLimit);
         if (step.failure != Failure::None) {
             return fail(step.failure);
@@ -538,8 +577,9 @@ std::vector<std::int32_t> watchedElements(const Topology& t) {
     return elements;
 }
 
-Failure solveWith(TBlockPar& block, SolverState& state) {
+Failure solveWith(TBlockPar& block, SolverState& state, DeferredX87Masks& masks) {
     if (!state.read) {
+        masks.mask();
         state.read = true;
         state.readFailure = readTopology(block, state.topology);
         state.continuation.watch(watchedElements(state.topology));
@@ -555,19 +595,20 @@ Failure solveWith(TBlockPar& block, SolverState& state) {
         return state.topology.nodes == 0 ? Failure::None : Failure::Floating;
     }
     SolverState::Work& w = state.work;
-    Solve solve(block, state);
+    Solve solve(block, state, masks);
     if (!solve.readSources()) {
         return solve.failure();
     }
     // A call that continues a sweep starts from the voltages the continuation
     // kept; only another start is saved, to be given back on a failure.
     const bool continues =
-        state.continuation.begin(block, static_cast<std::size_t>(state.topology.nodes), w.u);
+        state.continuation.begin(block, static_cast<std::size_t>(state.topology.nodes), w.u, masks);
     const bool startKept = continues && state.continuation.keepsStart(branches);
     if (!startKept) {
         copyInto(w.saved, block.Vm, branches);
     }
     if (!continues) {
+        masks.mask(); // the host's voltages, not screened
         solve.startFromVoltages(w.u);
     }
     forgetMovedBranches(state);
@@ -575,6 +616,7 @@ Failure solveWith(TBlockPar& block, SolverState& state) {
         state.continuation.succeeded(block, w.u);
         return Failure::None;
     }
+    masks.mask();
     fillWith(w.known, branches, char{0});
     if (startKept) {
         state.continuation.giveBackStart(block.Vm);
@@ -631,7 +673,7 @@ LastFailure lastFailure;
 
 } // namespace
 
-bool newton(TBlockPar& block) {
+bool newton(TBlockPar& block, DeferredX87Masks& masks) {
     StateCache& cache = stateCache();
     std::unique_lock<TryLock> lock(cache.lock(), std::try_to_lock);
     Failure failure = Failure::None;
@@ -643,11 +685,12 @@ bool newton(TBlockPar& block) {
             signatureOf(block, cache.signature());
             state = &cache.find(cache.signature());
         }
-        failure = solveWith(block, *state);
+        failure = solveWith(block, *state, masks);
     } else {
+        masks.mask();
         SolverState own;
         signatureOf(block, own.signature);
-        failure = solveWith(block, own);
+        failure = solveWith(block, own, masks);
     }
     lastFailure.set(failure);
     if (failure != Failure::None) {

@@ -92,11 +92,12 @@
 
 #include "circuit.h"
 #include "host_records.h"
+#include "x87_masks.h"
 
 namespace zerbin {
 
 // True on failure (and block.Err set to True).
-bool newton(TBlockPar& block);
+bool newton(TBlockPar& block, DeferredX87Masks& masks);
 
 // Why the calling thread's last newton() failed (Failure::None after a success).
 Failure lastNewtonFailure();

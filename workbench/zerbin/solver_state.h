@@ -25,7 +25,7 @@ struct SolverState {
     struct Work {
         // Node potentials in 80 bits, currents and residuals in 64 (real.h).
         std::vector<long double> u, trial, firstTrial, moved;
-        std::vector<long double> offset;        // per node: its potential above its group's
+        std::vector<long double> offset; // per node: its potential above its group's
         std::vector<Real> residual, currents, correction, trialResidual, trialCurrents,
             firstResidual, firstCurrents, step, change;
         // Basic branches evaluated during this solve: voltage and current.

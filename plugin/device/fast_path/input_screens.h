@@ -10,10 +10,9 @@
 #pragma once
 
 #include "host_records.h"
+#include "x87_bit_tests.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace tarvex::device::screens {
 
@@ -28,27 +27,12 @@ inline bool allowsUnguarded(std::uint16_t controlWord) {
     return (controlWord & kUnguardedControlMask) == kUnguardedControl;
 }
 
-constexpr std::uint32_t kExtendedBias = 0x3FFF;
-constexpr std::uint32_t kVoltageExponentLimit = kExtendedBias + 64;    // |x| < 2^64
-constexpr std::uint32_t kTimeStepExponentFloor = kExtendedBias - 1000; // |T| >= 2^-1000
+constexpr std::uint32_t kVoltageLog2Limit = 64;                                  // |x| < 2^64
+constexpr std::uint32_t kTimeStepExponentFloor = x87_bits::kExtendedBias - 1000; // |T| >= 2^-1000
 
-// The 15 exponent bits of an 80-bit value and its integer bit below them.
-inline std::uint32_t exponentAndIntegerBit(const Extended& e) {
-    std::uint32_t top; // bytes 6 to 9: sign, exponent, then the top 16 mantissa bits
-    std::memcpy(&top, e.bytes + 6, sizeof top);
-    return (top >> 15) & 0xFFFFu;
-}
-
-// A finite voltage of the x87 unit's own encodings (zero, a denormal, or a
-// normal number with its integer bit) below 2^64. Pseudo-denormals and
-// unnormals, which an x87 unit refuses as operands, do not pass.
+// A finite voltage of the x87 unit's own encodings below 2^64.
 inline bool isSafeVoltage(const Extended& e) {
-    std::uint32_t bits = exponentAndIntegerBit(e);
-    // 0: exponent 0 without the integer bit; otherwise odd (the integer bit)
-    // with an exponent from 1 (bits 3) up to the limit. Rotated right by one
-    // bit, bits - 3 is below the limit less 1 exactly for those odd ones
-    // (an even one turns into a number above 2^31).
-    return bits == 0 || std::rotr(bits - 3u, 1) < kVoltageExponentLimit - 1u;
+    return x87_bits::isOrdinaryBelow<kVoltageLog2Limit>(e.bytes);
 }
 
 // A time step that may divide: finite, a normal number with its integer
@@ -56,27 +40,14 @@ inline bool isSafeVoltage(const Extended& e) {
 // quotient smaller (a DC solve passes 1e40).
 inline bool isSafeTimeStep(const Extended& e) {
     constexpr std::uint32_t kInfinityExponent = 0x7FFF;
-    std::uint32_t bits = exponentAndIntegerBit(e);
+    std::uint32_t bits = x87_bits::exponentAndIntegerBit(e.bytes);
     return (bits & 1u) != 0 &&
            bits - 2u * kTimeStepExponentFloor < 2u * (kInfinityExponent - kTimeStepExponentFloor);
 }
 
-inline std::uint32_t highWord(const double& x) {
-    std::uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&x) + 4, sizeof word);
-    return word;
-}
-
-inline std::uint32_t lowWord(const double& x) {
-    std::uint32_t word;
-    std::memcpy(&word, &x, sizeof word);
-    return word;
-}
-
-// Finite: neither an infinity nor a NaN (a signalling NaN traps when loaded).
-inline bool isFinite(const double& x) {
-    return (highWord(x) & 0x7FF00000u) != 0x7FF00000u;
-}
+using x87_bits::highWord;
+using x87_bits::isFinite;
+using x87_bits::lowWord;
 
 // Neither +0 nor -0, by its bits.
 inline bool isNonzero(const double& x) {

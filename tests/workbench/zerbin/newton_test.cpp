@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zerbin_tests {
@@ -631,6 +632,175 @@ TEST_F(NewtonTest, LeavesTheCallersFloatingPointStateAsItWas) {
         EXPECT_EQ(control, before);
         EXPECT_EQ(status & ~control & 0x3F, 0) << "no flag is left that the word unmasks";
         EXPECT_EQ(status & 0x3800, 0) << "the register stack is empty";
+    }
+}
+
+// The same sweep under a Pascal host's word (invalid operation, division by
+// zero and overflow unmasked) and under a word that masks everything, with
+// one point spoilt midway: a value that is no number, one too large, a
+// divisor of almost nothing, an evaluator that misbehaves. Under the Pascal
+// word the solves that continue the sweep call the evaluators under the
+// caller's own word, and nothing traps: every call gives the same result,
+// failure and voltages, bit for bit, as under the masking word, and hands
+// back the caller's word with no flag pending that it unmasks.
+class CallerWordSweep;
+struct Spoilt {
+    const char* what;
+    std::function<void(CallerWordSweep&, int step)> apply; // before each step's solve
+    bool sameBits = true; // false: the spoilt point's evaluator changes the precision
+    // Without the evaluators, whose voltages move by a limited step per
+    // iteration: a node then follows a source to any voltage at once.
+    bool resistorsOnly = false;
+};
+
+struct SweepCall {
+    std::uint8_t failed = 0;
+    std::int32_t why = 0;
+    std::vector<Extended> voltages;
+    std::uint16_t evaluatorControl = 0; // as the last evaluator call found it
+};
+
+class CallerWordSweep {
+  public:
+    CallerWordSweep(Qx41& qx41, bool resistorsOnly) : c(qx41) {
+        source = c.source(1, 0, 0, 1);
+        c.resistor(1, 2, 1000);
+        resistor = c.resistor(2, 0, 2000);
+        if (!resistorsOnly) {
+            first = c.foreign(2, 0, &scripted, {1e-3, 0});
+            second = c.foreign(2, 0, &scripted, {2e-3, 0});
+        }
+    }
+    // Twelve points, each solved under `host`.
+    std::vector<SweepCall> run(Zerbin& zerbin, const Spoilt& spoilt, std::uint16_t host) {
+        std::vector<SweepCall> calls;
+        for (int step = 0; step < 12; ++step) {
+            c.element(source).RDonne[0] = 0.25 * step;
+            spoilt.apply(*this, step);
+            std::uint16_t saved = 0, before = 0, control = 0, status = 0;
+            asm volatile("fnstcw %0" : "=m"(saved));
+            asm volatile("fnclex\n\tfldcw %1\n\tfnstcw %0" : "=m"(before) : "m"(host));
+            c.block().Err = 0;
+            SweepCall call;
+            call.failed = zerbin.newton(&c.block());
+            asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status));
+            asm volatile("fnclex\n\tfldcw %0" : : "m"(saved));
+            EXPECT_EQ(control, before) << spoilt.what << ", step " << step;
+            EXPECT_EQ(status & ~control & 0x3F, 0) << spoilt.what << ", step " << step;
+            EXPECT_EQ(status & 0x3800, 0) << spoilt.what << ", step " << step;
+            call.why = zerbin.newtonFailure();
+            call.voltages = c.voltages();
+            call.evaluatorControl = scriptedCallerControl;
+            calls.push_back(call);
+        }
+        return calls;
+    }
+    TestCircuit c;
+    int source = 0, resistor = 0, first = 0, second = 0;
+};
+
+TEST_F(NewtonTest, ContinuesASweepUnderTheCallersWordWithoutATrap) {
+    constexpr int kSpoilt = 6;
+    auto misdeed = [](int CallerWordSweep::*element, Misdeed m) {
+        return [element, m](CallerWordSweep& s, int step) {
+            s.c.element(s.*element).RDonne[1] = step == kSpoilt ? static_cast<double>(m) : 0;
+        };
+    };
+    // The resistor's value, or the bits of a double there or in the source.
+    auto resistor = [](double value) {
+        return [value](CallerWordSweep& s, int step) {
+            s.c.element(s.resistor).RDonne[0] = step == kSpoilt ? value : 2000;
+        };
+    };
+    auto bits = [](int CallerWordSweep::*element, std::uint64_t pattern) {
+        return [element, pattern](CallerWordSweep& s, int step) {
+            double& datum = s.c.element(s.*element).RDonne[0];
+            if (step == kSpoilt) {
+                std::memcpy(&datum, &pattern, sizeof datum); // no x87 load to quieten it
+            } else if (element == &CallerWordSweep::resistor) {
+                datum = 2000;
+            }
+        };
+    };
+    constexpr std::uint64_t kSignallingNaN = 0x7FF0000000000001ull;
+    const Spoilt cases[] = {
+        {"nothing", [](CallerWordSweep&, int) {}},
+        {"a source value that is a signalling NaN", bits(&CallerWordSweep::source, kSignallingNaN)},
+        {"a source of 1e300 V",
+         [](CallerWordSweep& s, int step) {
+             if (step == kSpoilt) {
+                 s.c.element(s.source).RDonne[0] = 1e300;
+             }
+         }},
+        // Continued from that solution, through 1e-100 ohms: 1e400 A.
+        {"a solution at 1e300 V continued through 1e-100 ohms",
+         [](CallerWordSweep& s, int step) {
+             if (step == kSpoilt) {
+                 s.c.element(s.source).RDonne[0] = 1e300;
+             }
+             s.c.element(s.resistor).RDonne[0] = step == kSpoilt + 1 ? 1e-100 : 2000;
+         },
+         true, true},
+        {"a resistor of 0 ohms", resistor(0)},
+        {"a resistor of 1e-310 ohms", resistor(1e-310)},
+        {"a resistor that is a signalling NaN", bits(&CallerWordSweep::resistor, kSignallingNaN)},
+        {"a tolerance that is a signalling NaN",
+         [](CallerWordSweep& s, int step) {
+             const std::uint64_t mantissa = 0x8000000000000001ull;
+             const std::uint16_t exponent = 0x7FFF;
+             Extended& t = s.c.block().VPci;
+             if (step == kSpoilt) {
+                 std::memcpy(t.bytes, &mantissa, 8);
+                 std::memcpy(t.bytes + 8, &exponent, 2);
+             } else {
+                 t = Extended{};
+             }
+         }},
+        {"a current that is a signalling NaN",
+         misdeed(&CallerWordSweep::first, Misdeed::signallingNaN)},
+        {"a current of 2^2000", misdeed(&CallerWordSweep::first, Misdeed::beyondDouble)},
+        {"currents of +inf and -inf into one node",
+         [](CallerWordSweep& s, int step) {
+             const bool spoil = step == kSpoilt;
+             s.c.element(s.first).RDonne[1] = spoil ? double(Misdeed::plusInfinity) : 0;
+             s.c.element(s.second).RDonne[1] = spoil ? double(Misdeed::minusInfinity) : 0;
+         }},
+        {"an evaluator leaving an invalid operation pending",
+         misdeed(&CallerWordSweep::first, Misdeed::pendingInvalid)},
+        {"an evaluator selecting 53-bit precision",
+         misdeed(&CallerWordSweep::first, Misdeed::doublePrecision), false},
+    };
+    constexpr std::uint16_t kPascalHost = 0x1332, kMaskingHost = 0x037F;
+    // Every circuit kept to the end: one laid out where an earlier one lay
+    // would be taken for it, and start from what the solver kept of it.
+    std::vector<std::unique_ptr<CallerWordSweep>> circuits;
+    for (const Spoilt& spoilt : cases) {
+        auto& unmasked =
+            *circuits.emplace_back(std::make_unique<CallerWordSweep>(qx41, spoilt.resistorsOnly));
+        auto& masked =
+            *circuits.emplace_back(std::make_unique<CallerWordSweep>(qx41, spoilt.resistorsOnly));
+        ASSERT_TRUE(unmasked.c.build());
+        ASSERT_TRUE(masked.c.build());
+        const std::vector<SweepCall> a = unmasked.run(zerbin, spoilt, kPascalHost);
+        const std::vector<SweepCall> b = masked.run(zerbin, spoilt, kMaskingHost);
+        // The point before the spoilt one continued the sweep under the caller's word.
+        if (!spoilt.resistorsOnly) {
+            EXPECT_EQ(a[kSpoilt - 1].evaluatorControl & 0x3F, kPascalHost & 0x3F) << spoilt.what;
+        }
+        EXPECT_EQ(a[kSpoilt - 1].failed, 0) << spoilt.what;
+        for (std::size_t step = 0; step < a.size(); ++step) {
+            if (!spoilt.sameBits && step >= kSpoilt) {
+                break; // 53 bits under the masking word from there on
+            }
+            SCOPED_TRACE(testing::Message() << spoilt.what << ", step " << step);
+            EXPECT_EQ(a[step].failed, b[step].failed);
+            EXPECT_EQ(a[step].why, b[step].why);
+            ASSERT_EQ(a[step].voltages.size(), b[step].voltages.size());
+            for (std::size_t k = 0; k < a[step].voltages.size(); ++k) {
+                EXPECT_EQ(std::memcmp(a[step].voltages[k].bytes, b[step].voltages[k].bytes, 10), 0)
+                    << "branch " << k;
+            }
+        }
     }
 }
 

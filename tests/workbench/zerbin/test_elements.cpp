@@ -3,6 +3,7 @@
 #include "host_array.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zerbin_tests {
@@ -88,6 +89,58 @@ ZERBIN_TEST_EVALUATOR_DEFINITION(relay) {
                   [](const RComposant& e, long double v, auto, auto, auto) {
                       return static_cast<long double>(v > e.RDonne[0] ? e.RDonne[1] : -e.RDonne[1]);
                   });
+}
+
+std::uint16_t scriptedCallerControl = 0;
+
+namespace {
+
+// An 80-bit value by its sign and exponent word and its 64-bit mantissa.
+long double extendedOf(std::uint16_t signAndExponent, std::uint64_t mantissa) {
+    Extended e{};
+    std::memcpy(e.bytes, &mantissa, 8);
+    std::memcpy(e.bytes + 8, &signAndExponent, 2);
+    return e.load(); // an 80-bit load takes any encoding as it is
+}
+
+} // namespace
+
+ZERBIN_TEST_EVALUATOR_DEFINITION(scripted) {
+    std::uint16_t control = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    scriptedCallerControl = control;
+    const RComposant* e = HostArray<RComposant>::fromRef(r).at(i);
+    const auto misdeed = static_cast<Misdeed>(e != nullptr ? std::lround(e->RDonne[1]) : 0);
+    std::uint8_t failed = 0;
+    switch (misdeed) {
+    case Misdeed::signallingNaN:
+        iq->store(extendedOf(0x7FFF, 0x8000000000000001ull));
+        return 0;
+    case Misdeed::beyondDouble:
+        iq->store(extendedOf(0x3FFF + 2000, 0x8000000000000000ull));
+        return 0;
+    case Misdeed::plusInfinity:
+    case Misdeed::minusInfinity:
+        iq->store(
+            extendedOf(misdeed == Misdeed::plusInfinity ? 0x7FFF : 0xFFFF, 0x8000000000000000ull));
+        return 0;
+    default:
+        break;
+    }
+    failed = answer(
+        op, r, i, ai, vi, iq, vm, i1,
+        [](const RComposant& x, long double v, auto, auto, auto) { return x.RDonne[0] * v; });
+    if (misdeed == Misdeed::pendingInvalid) {
+        const std::uint16_t masked = control | 0x3F;
+        asm volatile("fldcw %0\n\tfldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)\n\tfldcw %1"
+                     :
+                     : "m"(masked), "m"(control)
+                     : "st");
+    } else if (misdeed == Misdeed::doublePrecision) {
+        const std::uint16_t fewer = static_cast<std::uint16_t>((control & ~0x0300) | 0x0200);
+        asm volatile("fldcw %0" : : "m"(fewer));
+    }
+    return failed;
 }
 
 std::uint8_t __stdcall recorder(std::uint32_t op, PTAcRef a, PTRcRef r, std::uint32_t numLg,

@@ -31,6 +31,20 @@ ZERBIN_TEST_EVALUATOR(notANumber);
 // +RDonne[1] amperes above RDonne[0] volts, -RDonne[1] at or below.
 ZERBIN_TEST_EVALUATOR(relay);
 
+// i = RDonne[0] * V, a conductance, unless RDonne[1] asks for a misdeed
+// (Misdeed); each call records the control word it was called under.
+enum class Misdeed : int {
+    none = 0,
+    signallingNaN,   // a current that is a signalling NaN
+    beyondDouble,    // a current of 2^2000, finite in 80 bits only
+    plusInfinity,    // +inf
+    minusInfinity,   // -inf
+    pendingInvalid,  // returns with an invalid operation pending under the caller's word
+    doublePrecision, // returns with 53-bit precision selected
+};
+ZERBIN_TEST_EVALUATOR(scripted);
+extern std::uint16_t scriptedCallerControl;
+
 // Everything the last call of `recorder` received; it returns `result`.
 struct Received {
     int calls = 0;
