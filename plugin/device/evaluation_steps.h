@@ -208,13 +208,22 @@ inline void copyBits(Extended& to, const Extended& from) {
     std::memcpy(to.bytes + 8, &top, sizeof top);
 }
 
-// Operations 1 and 2 hand back the voltage or the current. The voltage,
-// and the current once stored, are copied by their bytes: an x87 load and
-// store would give the same bits through the unit's slowest moves.
+// Operations 1 and 2 hand back the voltage or the current. The voltage is
+// copied by its bytes: an x87 load and store would give the same bits
+// through the unit's slowest moves. The current, still in a register, is
+// stored a second time rather than read back from its first store (which
+// the processor cannot forward to narrower loads).
 inline void commitVoltageOrCurrent(const CalCompoArguments& c, const Target& t, long double iq) {
-    t.current->store(iq);
+    if (c.operation() == kOpVoltage) {
+        t.current->store(iq);
+        copyBits(*t.voltage, *t.own);
+        copyBits(*c.iq, *t.own);
+        return;
+    }
+    long double kept;
+    asm("fld %%st(0)\n\tfstpt %1" : "=t"(kept), "=m"(*t.current) : "0"(iq));
     copyBits(*t.voltage, *t.own);
-    copyBits(*c.iq, c.operation() == kOpVoltage ? *t.own : *t.current);
+    c.iq->store(kept);
 }
 
 // Operations 3, 4 and 6 (and codes without an operation): only 0 or a status
