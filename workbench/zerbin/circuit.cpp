@@ -44,52 +44,49 @@ std::uint32_t wordOf(const void* p) {
 constexpr std::size_t kHeaderWords = 7;
 constexpr std::size_t kWordsPerElement = 3;
 
-std::size_t signatureLength(const TBlockPar& block) {
-    if (!countsFit(block)) {
+std::size_t signatureLength(const TBlockPar& block, bool fits) {
+    if (!fits) {
         return kHeaderWords + 1;
     }
     return kHeaderWords + 2 + kWordsPerElement * (std::size_t{block.JNbrComposant} + 1) +
            static_cast<std::size_t>(block.j + 1);
 }
 
-// Hands the signature's words to `word` in order; stops where it gives false.
-template <typename Word> bool visitSignature(const TBlockPar& block, Word&& word) {
-    if (!word(static_cast<std::uint32_t>(block.j)) || !word(static_cast<std::uint32_t>(block.l)) ||
-        !word(block.JNbrComposant) || !word(wordOf(block.PR)) || !word(wordOf(block.Gest)) ||
-        !word(wordOf(block.TAdr)) || !word(wordOf(block.Vm))) {
-        return false;
-    }
-    if (!countsFit(block)) {
-        return word(0xFFFFFFFFu);
+// Hands the signature's words to `word` in order, `fits` being
+// countsFit(block): all of them, as the arrays hold what the counts name.
+template <typename Word> void visitSignature(const TBlockPar& block, bool fits, Word&& word) {
+    word(static_cast<std::uint32_t>(block.j));
+    word(static_cast<std::uint32_t>(block.l));
+    word(block.JNbrComposant);
+    word(wordOf(block.PR));
+    word(wordOf(block.Gest));
+    word(wordOf(block.TAdr));
+    word(wordOf(block.Vm));
+    if (!fits) {
+        word(0xFFFFFFFFu);
+        return;
     }
     const RComposant* elements = *block.PR;
-    if (!word(wordOf(elements)) ||
-        !word(static_cast<std::uint32_t>(HostArray<Extended>(block.Vm).count()))) {
-        return false;
-    }
+    word(wordOf(elements));
+    word(static_cast<std::uint32_t>(HostArray<Extended>(block.Vm).count()));
     for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
         const TGest& g = block.Gest[e];
         if (g.ZeroPot != 0) {
-            if (!word(0xFFFFFFFEu) || !word(0) || !word(0)) {
-                return false;
-            }
+            word(0xFFFFFFFEu);
+            word(0);
+            word(0);
             continue;
         }
         // The type too: a basic branch's current is kept between solves
         // while its data stay the same.
-        if (!word(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16)) ||
-            !word(static_cast<std::uint16_t>(elements[e].Indice) |
-                  (static_cast<std::uint32_t>(elements[e].RNumCompo) << 16)) ||
-            !word(elements[e].RComposant)) {
-            return false;
-        }
+        word(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16));
+        word(static_cast<std::uint16_t>(elements[e].Indice) |
+             (static_cast<std::uint32_t>(elements[e].RNumCompo) << 16));
+        word(elements[e].RComposant);
     }
     for (std::int32_t k = 0; k <= block.j; ++k) {
-        if (!word(wordOf(reinterpret_cast<const void*>(block.TAdr[k])))) {
-            return false;
-        }
+        word(wordOf(reinterpret_cast<const void*>(block.TAdr[k])));
     }
-    return true;
 }
 
 // What a perturbation of each node calls for again: the basic branches on
@@ -144,19 +141,20 @@ void listTouched(const RComposant* elements, const std::vector<std::int32_t>& fo
 
 void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
     s.clear();
-    visitSignature(block, [&](std::uint32_t w) {
-        s.push_back(w);
-        return true;
-    });
+    visitSignature(block, countsFit(block), [&](std::uint32_t w) { s.push_back(w); });
 }
 
 bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature) {
-    // Of the block's length, so that the words are compared without a bound.
-    if (signature.size() != signatureLength(block)) {
+    // Of the block's length, so that the words are compared without a bound;
+    // every word, its differences gathered: one branch instead of one a word.
+    const bool fits = countsFit(block);
+    if (signature.size() != signatureLength(block, fits)) {
         return false;
     }
     const std::uint32_t* next = signature.data();
-    return visitSignature(block, [&](std::uint32_t w) { return *next++ == w; });
+    std::uint32_t difference = 0;
+    visitSignature(block, fits, [&](std::uint32_t w) { difference |= *next++ ^ w; });
+    return difference == 0;
 }
 
 namespace {
@@ -211,21 +209,23 @@ Failure groupNodes(Topology& t) {
         }
     }
     t.nodes = groups - 1; // the ground's group (0) is no unknown
-    t.potentialOfNode.assign(count, Topology::Potential::unknown);
+    std::vector<PotentialForm> form(count, PotentialForm::unknown);
     for (auto [k, node] : t.sourceTree) {
-        t.potentialOfNode[node] = Topology::Potential::sum; // it has an offset
+        form[node] = PotentialForm::sum; // it has an offset
     }
     for (std::size_t node = 0; node < count; ++node) {
         if (t.groupOfNode[node] == 0) {
-            const bool root = t.potentialOfNode[node] == Topology::Potential::unknown;
-            t.potentialOfNode[node] =
-                root ? Topology::Potential::ground : Topology::Potential::offset;
+            const bool root = form[node] == PotentialForm::unknown;
+            form[node] = root ? PotentialForm::ground : PotentialForm::offset;
         }
     }
     for (Branch& b : t.branches) {
         b.from = t.groupOfNode[b.fromNode];
         b.to = t.groupOfNode[b.toNode];
         b.internal = b.from == b.to;
+        b.heldBySources = b.source || (b.from == 0 && b.to == 0);
+        b.fromForm = form[b.fromNode];
+        b.toForm = form[b.toNode];
     }
     return Failure::None;
 }

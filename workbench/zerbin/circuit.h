@@ -21,6 +21,11 @@ namespace zerbin {
 // offset, the sum of the source values on the way from the group's root.
 // Kirchhoff's current law holds for each group as a whole; the currents of
 // the sources themselves follow from it (the caller works them out).
+// How a node's potential, its group's unknown plus its offset, is formed:
+// a group's first node has the offset +0 and the ground's group the unknown
+// +0, so that most potentials are one of the two as it is.
+enum class PotentialForm : std::uint8_t { ground, offset, unknown, sum };
+
 struct Branch {
     std::int32_t element = 0;
     std::int32_t from = 0;                 // group of terminal 0 (its node when no source joins it)
@@ -34,6 +39,11 @@ struct Branch {
     // own: its current is that library's relation, worked out without the
     // call (basic_element_current.h), the same bits at a fraction of the cost.
     bool linear = false;
+    // A source, or a branch between nodes whose potentials the sources hold
+    // against the ground: its voltage is the same at every step of a solve.
+    bool heldBySources = false;
+    // The forms of the potentials of fromNode and toNode (with sources).
+    PotentialForm fromForm = PotentialForm::unknown, toForm = PotentialForm::unknown;
     // A basic branch evaluated by a call: its current is kept from solve to
     // solve at a voltage it was evaluated at, while its data stay the same.
     bool keepsCurrent() const { return !foreign && !linear; }
@@ -79,11 +89,6 @@ struct Topology {
     bool hasSources = false;
     std::vector<std::int32_t> groupOfNode;
     std::vector<std::pair<std::int32_t, std::int32_t>> sourceTree;
-    // How each node's potential, its group's unknown plus its offset, is
-    // formed: a group's first node has the offset +0 and the ground's group
-    // the unknown +0, so that most potentials are one of the two as it is.
-    enum class Potential : std::uint8_t { ground, offset, unknown, sum };
-    std::vector<Potential> potentialOfNode;
     // Per branch, its entry in sourceSums (-1 for a branch that is no source
     // or a source whose current was not asked for yet).
     std::vector<std::int32_t> sourceSumOf;
@@ -94,8 +99,8 @@ struct Topology {
 // from. Equal signatures give equal topologies.
 void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& signature);
 
-// Whether the block's signature is `signature`, read word by word in place
-// and left at the first difference: the check of every solve of a sweep.
+// Whether the block's signature is `signature`, read word by word in place:
+// the check of every solve of a sweep.
 bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature);
 
 // Failure::None, or why the block cannot be solved: it breaks the contract

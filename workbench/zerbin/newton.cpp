@@ -120,7 +120,9 @@ class Solve {
     Potential branchVoltage(const Branch& b, const Potentials& u) const {
         return (u[b.from] + w_.offset[b.fromNode]) - (u[b.to] + w_.offset[b.toNode]);
     }
-    void writeVoltages(const Potentials& u) const;
+    // Every branch's voltage into Vm; with `movedOnly`, those of the branches
+    // that an unknown reaches, the others written already in this solve.
+    void writeVoltages(const Potentials& u, bool movedOnly = false) const;
     Outcome evaluate(const Potentials& u, Vector& residual, Vector& currents);
     Failure formJacobian(const Potentials& u, const Vector& currents);
     void broyden(const Potentials& from, const Potentials& to, const Vector& residualFrom,
@@ -203,7 +205,7 @@ void Solve::startFromVoltages(Potentials& u) const {
 // characters), so members would be read again at every branch. A branch to
 // the ground takes its node's potential by its bytes: less the ground's +0,
 // it is the same bits, without the x87 unit's slow 80-bit load and store.
-void Solve::writeVoltages(const Potentials& u) const {
+void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
     const Branch* branches = t_.branches.data();
     const std::size_t count = t_.branches.size();
     const Potential* potential = u.data();
@@ -213,26 +215,31 @@ void Solve::writeVoltages(const Potentials& u) const {
         // each its group's unknown plus its offset, formed in the registers
         // from what it holds: an offset or an unknown that is +0 is added as
         // the constant, the ground's +0 plus +0 is the constant itself.
-        const std::int32_t* group = t_.groupOfNode.data();
-        const Topology::Potential* form = t_.potentialOfNode.data();
         const Potential* offset = w_.offset.data();
-        auto potentialOf = [&](std::int32_t node) -> Potential {
-            switch (form[node]) {
-            case Topology::Potential::ground:
+        // From the form, the group and the node of a branch end, all three
+        // in the branch.
+        auto potentialOf = [&](PotentialForm form, std::int32_t group,
+                               std::int32_t node) -> Potential {
+            switch (form) {
+            case PotentialForm::ground:
                 return 0;
-            case Topology::Potential::offset:
+            case PotentialForm::offset:
                 return Potential{0} + offset[node];
-            case Topology::Potential::unknown:
-                return potential[group[node]] + Potential{0};
-            case Topology::Potential::sum:
+            case PotentialForm::unknown:
+                return potential[group] + Potential{0};
+            case PotentialForm::sum:
                 break;
             }
-            return potential[group[node]] + offset[node];
+            return potential[group] + offset[node];
         };
         for (std::size_t k = 0; k < count; ++k) {
             const Branch& b = branches[k];
+            if (movedOnly && b.heldBySources) {
+                continue;
+            }
             vm[k].store(b.source ? sourceValue(block_, b)
-                                 : potentialOf(b.fromNode) - potentialOf(b.toNode));
+                                 : potentialOf(b.fromForm, b.from, b.fromNode) -
+                                       potentialOf(b.toForm, b.to, b.toNode));
         }
         return;
     }
@@ -517,7 +524,7 @@ bool Solve::run() {
             for (std::int32_t m = 1; m <= n_; ++m) {
                 u[m] -= correction[m - 1];
             }
-            writeVoltages(u);
+            writeVoltages(u, true);
             return true;
         }
         // Damping and Broyden's update: not screened.
