@@ -54,10 +54,35 @@ class DeferredX87Masks {
         }
     }
     // After an evaluator returned: it may have left the control word
-    // changed or an exception pending.
-    void afterCall();
+    // changed or an exception pending. Inline: a sweep's solve passes here
+    // at every evaluation.
+    void afterCall() {
+        if (guard_) {
+            return;
+        }
+        // The memory clobber keeps the loads of what the evaluator returned
+        // after the test.
+        std::uint16_t control = 0, status = 0;
+        asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(control), "=m"(status) : : "memory");
+        if (control != callerControl_ || pending(control, status)) {
+            engage();
+        }
+    }
 
   private:
+    // Bits 8-11: precision and rounding; 1, 4 and 5: the denormal,
+    // underflow and precision masks.
+    static constexpr std::uint16_t kUnmaskedRunMask = 0x0F32;
+    static constexpr std::uint16_t kUnmaskedRun = 0x0332;
+    static constexpr std::uint16_t kExceptionMasks = 0x003F;
+    static constexpr std::uint16_t kErrorSummary = 0x0080;
+
+    // An exception flag the word unmasks, which the next x87 instruction
+    // (other than the non-waiting stores) would raise.
+    static bool pending(std::uint16_t control, std::uint16_t status) {
+        return (status & kErrorSummary) != 0 || (status & ~control & kExceptionMasks) != 0;
+    }
+
     // Out of line, so that the x87 stack is empty when the environment is
     // stored (the registers' tags come back with it at the end).
     [[gnu::noinline]] void engage();
