@@ -64,8 +64,9 @@ const ControlEntry kResultControls[] = {
     {ControlKind::Button, Id::Quitter, 176, 304, 75, 25, L"Quitter"},
 };
 
-// The buttons that wait for a first import.
-constexpr int kAfterImport[] = {Id::Tester, Id::Exporter, Id::Reinit, Id::Donnee};
+// The buttons that wait for a first import; Tester last, as it is the one
+// a watcher of the window waits for.
+constexpr int kAfterImport[] = {Id::Exporter, Id::Reinit, Id::Donnee, Id::Tester};
 
 // The captions set when the window opens, from the string tables.
 struct Caption {
