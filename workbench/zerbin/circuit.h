@@ -21,9 +21,10 @@ namespace zerbin {
 // offset, the sum of the source values on the way from the group's root.
 // Kirchhoff's current law holds for each group as a whole; the currents of
 // the sources themselves follow from it (the caller works them out).
-// How a node's potential, its group's unknown plus its offset, is formed:
-// a group's first node has the offset +0 and the ground's group the unknown
-// +0, so that most potentials are one of the two as it is.
+//
+// How a node's potential is formed: a group's first node has the offset +0
+// and the ground's group the unknown +0, so that most potentials are one of
+// the two as it is.
 enum class PotentialForm : std::uint8_t { ground, offset, unknown, sum };
 
 struct Branch {

@@ -173,8 +173,8 @@ bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<
     if (!continues_) {
         return false;
     }
-    copyEntries(u, last_.data(),
-                last_.size()); // exactly what was given back, not re-derived from Vm
+    // Exactly what was given back, not re-derived from Vm.
+    copyEntries(u, last_.data(), last_.size());
     sameStep_ = sameStep(masks);
     // The solutions the start is worked out from: the last, and those the
     // extrapolation below takes.
