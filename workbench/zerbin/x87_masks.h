@@ -29,10 +29,11 @@ namespace zerbin {
 
 class DeferredX87Masks {
   public:
-    // Masked at once unless the caller's word selects 64-bit precision and
-    // rounding to nearest with the denormal, underflow and precision
-    // exceptions masked (as ordinary arithmetic raises them), or when the
-    // caller left an exception pending that its word unmasks.
+    // Masked at once when the caller's word does not select 64-bit
+    // precision and rounding to nearest with the denormal, underflow and
+    // precision exceptions masked (ordinary arithmetic raises them), when it
+    // masks every exception already (nothing to defer), or when the caller
+    // left an exception pending that its word unmasks.
     DeferredX87Masks();
     // The caller's control word comes back, and no flag it unmasks is left.
     ~DeferredX87Masks();
