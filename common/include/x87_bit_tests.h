@@ -55,6 +55,11 @@ inline bool isFinite(const double& x) {
     return (highWord(x) & 0x7FF00000u) != 0x7FF00000u;
 }
 
+// Neither +0 nor -0.
+inline bool isNonzero(const double& x) {
+    return (lowWord(x) | (highWord(x) & 0x7FFFFFFFu)) != 0;
+}
+
 // A finite double below 2^Log2Bound in magnitude.
 template <std::uint32_t Log2Bound> inline bool isBelow(const double& x) {
     static_assert(Log2Bound >= 1 && Log2Bound <= 1024);

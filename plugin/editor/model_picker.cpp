@@ -115,14 +115,15 @@ void TFenPMosU3::FormShow() {
     }
     grid_.clear();
     grid_.setRowCount(*records);
+    auto reader = db::TextReader::find(missing::ShowReadPCharDB);
+    if (!reader) {
+        return;
+    }
     for (std::int32_t r = 1; r <= *records; ++r) {
         for (int column = 0; column < StringGrid::kColumns; ++column) {
-            std::optional<std::wstring> text = db::readText(
-                r, column == 0 ? db::kTextField1 : db::kTextField2, missing::ShowReadPCharDB);
-            if (!text) {
-                return;
-            }
-            grid_.setCell(r - 1, column, *text);
+            grid_.setCell(
+                r - 1, column,
+                std::wstring(reader->read(r, column == 0 ? db::kTextField1 : db::kTextField2)));
         }
     }
     if (!db::close(missing::ShowCloseDB)) {

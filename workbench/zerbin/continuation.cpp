@@ -71,31 +71,6 @@ inline bool sameBytes8(const double* a, const double* b) {
 bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
     return sameBytes(a, b, count * sizeof(Extended));
 }
-
-// n bytes, 16 at a time (the C library's memcpy is a call, and an entry-by-
-// entry copy moves ten bytes in three moves); the last 16 overlap.
-inline void copyBytes(void* to, const void* from, std::size_t n) {
-    auto* out = static_cast<unsigned char*>(to);
-    const auto* in = static_cast<const unsigned char*>(from);
-    if (n < 16) {
-        for (std::size_t at = 0; at < n; ++at) {
-            out[at] = in[at];
-        }
-        return;
-    }
-    for (std::size_t at = 0; at + 16 <= n; at += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16)));
-}
-
-// The entries of a vector of trivially copyable values, as copyInto does.
-template <typename T> void copyEntries(std::vector<T>& to, const T* from, std::size_t n) {
-    to.resize(n);
-    copyBytes(to.data(), from, n * sizeof(T));
-}
 } // namespace
 
 void Continuation::readData(const TBlockPar& block, bool compare, DeferredX87Masks& masks) {
@@ -173,8 +148,7 @@ bool Continuation::begin(const TBlockPar& block, std::size_t nodes, std::vector<
     if (!continues_) {
         return false;
     }
-    // Exactly what was given back, not re-derived from Vm.
-    copyEntries(u, last_.data(), last_.size());
+    copyInto(u, last_); // exactly what was given back, not re-derived from Vm
     sameStep_ = sameStep(masks);
     // The solutions the start is worked out from: the last, and those the
     // extrapolation below takes.
@@ -210,9 +184,9 @@ void Continuation::succeeded(const TBlockPar& block, const std::vector<long doub
         even_ = 0;
         boundedSolutions_ = 0;
     }
-    copyEntries(last_, u.data(), u.size());
+    copyInto(last_, u);
     boundedSolutions_ |= allBelowPotentialBound(u) ? 1u : 0u;
-    copyEntries(lastVm_, block.Vm, static_cast<std::size_t>(block.j) + 1);
+    copyInto(lastVm_, block.Vm, static_cast<std::size_t>(block.j) + 1);
     haveLast_ = true;
 }
 

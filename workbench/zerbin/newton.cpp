@@ -83,7 +83,7 @@ constexpr std::uint32_t kCurrentLog2Bound = 500;
 // current), or of a magnitude from 2^-400 to 2^400.
 bool isBoundedLinearDatum(const double& value) {
     const std::uint32_t exponent = (x87_bits::highWord(value) >> 20) & 0x7FFu;
-    return (x87_bits::lowWord(value) | (x87_bits::highWord(value) & 0x7FFFFFFFu)) == 0 ||
+    return !x87_bits::isNonzero(value) ||
            exponent - (x87_bits::kDoubleBias - kLinearDataLog2Bound) < 2 * kLinearDataLog2Bound;
 }
 

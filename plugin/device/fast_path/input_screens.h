@@ -45,13 +45,7 @@ inline bool isSafeTimeStep(const Extended& e) {
            bits - 2u * kTimeStepExponentFloor < 2u * (kInfinityExponent - kTimeStepExponentFloor);
 }
 
-using x87_bits::highWord;
 using x87_bits::isFinite;
-using x87_bits::lowWord;
-
-// Neither +0 nor -0, by its bits.
-inline bool isNonzero(const double& x) {
-    return (lowWord(x) | (highWord(x) & 0x7FFFFFFFu)) != 0;
-}
+using x87_bits::isNonzero;
 
 } // namespace tarvex::device::screens
