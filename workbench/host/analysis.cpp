@@ -93,23 +93,31 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
     for (const auto& c : resultColumns(circuit)) {
         table.columns.push_back(c);
     }
-    std::vector<double> outer =
-        net.sweeps.size() > 1 ? sweepValues(net.sweeps[1]) : std::vector<double>{0};
+    const bool nested = net.sweeps.size() > 1;
+    std::vector<double> outer = nested ? sweepValues(net.sweeps[1]) : std::vector<double>{0};
     std::vector<double> inner = sweepValues(net.sweeps[0]);
+    // Found once and every row room for all its columns at once: a sweep's
+    // solves then share the processor's caches with nothing but themselves.
+    const std::vector<std::int32_t> outerSources =
+        nested ? circuit.sourceElements(net.sweeps[1].source) : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t> innerSources = circuit.sourceElements(net.sweeps[0].source);
+    table.rows.reserve(table.rows.size() + outer.size() * inner.size());
     for (double o : outer) {
-        if (net.sweeps.size() > 1) {
-            circuit.setSource(net.sweeps[1].source, o);
+        if (nested) {
+            circuit.setSourceElements(outerSources, o);
         }
         for (double i : inner) {
-            circuit.setSource(net.sweeps[0].source, i);
-            std::vector<double> row{i};
-            if (net.sweeps.size() > 1) {
+            circuit.setSourceElements(innerSources, i);
+            std::vector<double> row;
+            row.reserve(table.columns.size());
+            row.push_back(i);
+            if (nested) {
                 row.push_back(o);
             }
-            if (!solvePoint(circuit, row, table)) {
+            if (!solvePoint(circuit, std::move(row), table)) {
                 failure =
                     L"no solution at " + net.sweeps[0].source + L" = " + engineeringText(i, L"V");
-                if (net.sweeps.size() > 1) {
+                if (nested) {
                     failure += L", " + net.sweeps[1].source + L" = " + engineeringText(o, L"V");
                 }
                 failure += L": " + circuit.failure();

@@ -56,10 +56,23 @@ std::unique_ptr<Circuit> Circuit::build(Session& session, const Netlist& netlist
 }
 
 void Circuit::setSource(const std::wstring& name, double volts) {
+    setSourceElements(sourceElements(name), volts);
+}
+
+std::vector<std::int32_t> Circuit::sourceElements(const std::wstring& name) const {
+    std::vector<std::int32_t> elements;
+    const std::wstring wanted = lower(name);
     for (const PlacedDevice& p : placed_) {
-        if (p.device && p.device->kind == L'V' && lower(p.device->name) == lower(name)) {
-            elements_[p.sourceElement].RDonne[0] = volts;
+        if (p.device && p.device->kind == L'V' && lower(p.device->name) == wanted) {
+            elements.push_back(p.sourceElement);
         }
+    }
+    return elements;
+}
+
+void Circuit::setSourceElements(const std::vector<std::int32_t>& elements, double volts) {
+    for (std::int32_t e : elements) {
+        elements_[e].RDonne[0] = volts;
     }
 }
 

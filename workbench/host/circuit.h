@@ -46,6 +46,10 @@ class Circuit {
 
     // Sets a source's value (volts) for the next solve.
     void setSource(const std::wstring& name, double volts);
+    // The elements of the sources of that name (any case), so that a sweep
+    // finds them once and sets them at every point without comparing names.
+    std::vector<std::int32_t> sourceElements(const std::wstring& name) const;
+    void setSourceElements(const std::vector<std::int32_t>& elements, double volts);
     // Solves the circuit for the present source values, starting from the
     // last solution (and, electro-thermal, from the last temperatures); false
     // when Newton fails or the temperatures find no equilibrium.
