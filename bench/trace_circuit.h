@@ -10,6 +10,7 @@
 #include "session.h"
 #include "trace_setup.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -44,10 +45,13 @@ inline std::unique_ptr<host::Circuit> firstModelTraceCircuit(host::Session& sess
 inline bool solveSweep(host::Circuit& circuit, const host::Netlist& net) {
     const std::vector<double> gates = host::sweepValues(net.sweeps[1]);
     const std::vector<double> drains = host::sweepValues(net.sweeps[0]);
+    // Found once, as runSweeps finds them.
+    const std::vector<std::int32_t> gateSources = circuit.sourceElements(net.sweeps[1].source);
+    const std::vector<std::int32_t> drainSources = circuit.sourceElements(net.sweeps[0].source);
     for (double g : gates) {
-        circuit.setSource(net.sweeps[1].source, g);
+        circuit.setSourceElements(gateSources, g);
         for (double d : drains) {
-            circuit.setSource(net.sweeps[0].source, d);
+            circuit.setSourceElements(drainSources, d);
             if (!circuit.solve()) {
                 std::fprintf(stderr, "no solution at %g V, %g V\n", d, g);
                 return false;
