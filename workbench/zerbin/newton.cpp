@@ -123,10 +123,6 @@ class Solve {
     // Every branch's voltage into Vm; with `movedOnly`, those of the branches
     // that an unknown reaches, the others written already in this solve.
     void writeVoltages(const Potentials& u, bool movedOnly = false) const;
-    bool splitUnknowns(const Potentials& u) const;
-    template <typename PotentialOf>
-    void writeVoltagesBy(bool movedOnly, PotentialOf&& potentialOf) const;
-    void writeVoltagesWithoutSources(const Potentials& u) const;
     Outcome evaluate(const Potentials& u, Vector& residual, Vector& currents);
     Failure formJacobian(const Potentials& u, const Vector& currents);
     void broyden(const Potentials& from, const Potentials& to, const Vector& residualFrom,
@@ -153,12 +149,9 @@ bool Solve::readSources() {
     // A group's first node keeps the offset +0; every other node's is
     // written below at every solve.
     Potentials& offset = w_.offset;
-    const std::size_t count = static_cast<std::size_t>(t_.circuitNodes) + 1;
-    if (offset.size() != count) {
-        fillWith(offset, count, Potential{0});
-        fillWith(w_.offsetParts, count, SplitPotential{});
+    if (offset.size() != static_cast<std::size_t>(t_.circuitNodes) + 1) {
+        fillWith(offset, static_cast<std::size_t>(t_.circuitNodes) + 1, Potential{0});
     }
-    w_.offsetsSplit = true;
     for (auto [k, node] : t_.sourceTree) {
         const Branch& b = t_.branches[k];
         masks_.maskUnless(
@@ -172,12 +165,6 @@ bool Solve::readSources() {
             offset[b.toNode] = offset[b.fromNode] - value;
         } else {
             offset[b.fromNode] = offset[b.toNode] + value;
-        }
-        const std::int32_t written = node == b.toNode ? b.toNode : b.fromNode;
-        if (splitsExactly(offset[written])) {
-            splitInto(offset[written], w_.offsetParts[written]);
-        } else {
-            w_.offsetsSplit = false;
         }
     }
     return true;
@@ -219,94 +206,43 @@ void Solve::startFromVoltages(Potentials& u) const {
 // the ground takes its node's potential by its bytes: less the ground's +0,
 // it is the same bits, without the x87 unit's slow 80-bit load and store.
 void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
-    if (!t_.hasSources) {
-        writeVoltagesWithoutSources(u);
-        return;
-    }
-    // Each branch's voltage as the difference of its nodes' potentials,
-    // each its group's unknown plus its offset, formed in the registers
-    // from what it holds: an offset or an unknown that is +0 is added as
-    // the constant, the ground's +0 plus +0 is the constant itself. From
-    // the split potentials when they all split exactly: the same bits, as
-    // an unknown or an offset joined is never -0, whose +0 added drops.
-    if (w_.offsetsSplit && splitUnknowns(u)) {
-        const SplitPotential* offset = w_.offsetParts.data();
-        const SplitPotential* unknown = w_.unknownParts.data();
-        writeVoltagesBy(
-            movedOnly, [&](PotentialForm form, std::int32_t group, std::int32_t node) -> Potential {
-                switch (form) {
-                case PotentialForm::ground:
-                    return 0;
-                case PotentialForm::offset:
-                    return offset[node].join();
-                case PotentialForm::unknown:
-                    return unknown[group].join();
-                case PotentialForm::sum:
-                    break;
-                }
-                return unknown[group].join() + offset[node].join();
-            });
-        return;
-    }
-    const Potential* potential = u.data();
-    const Potential* offset = w_.offset.data();
-    writeVoltagesBy(movedOnly,
-                    [&](PotentialForm form, std::int32_t group, std::int32_t node) -> Potential {
-                        switch (form) {
-                        case PotentialForm::ground:
-                            return 0;
-                        case PotentialForm::offset:
-                            return Potential{0} + offset[node];
-                        case PotentialForm::unknown:
-                            return potential[group] + Potential{0};
-                        case PotentialForm::sum:
-                            break;
-                        }
-                        return potential[group] + offset[node];
-                    });
-}
-
-// Into unknownParts when every unknown splits exactly; false otherwise.
-bool Solve::splitUnknowns(const Potentials& u) const {
-    const std::size_t count = u.size();
-    bool exact = true;
-    for (std::size_t m = 0; m < count; ++m) {
-        exact &= splitsExactly(u[m]);
-    }
-    if (!exact) {
-        return false;
-    }
-    w_.unknownParts.resize(count);
-    SplitPotential* parts = w_.unknownParts.data();
-    for (std::size_t m = 0; m < count; ++m) {
-        splitInto(u[m], parts[m]);
-    }
-    return true;
-}
-
-// The branches' voltages, each end's potential from its form, its group and
-// its node (all three in the branch).
-template <typename PotentialOf>
-void Solve::writeVoltagesBy(bool movedOnly, PotentialOf&& potentialOf) const {
     const Branch* branches = t_.branches.data();
     const std::size_t count = t_.branches.size();
+    const Potential* potential = u.data();
     Extended* vm = block_.Vm;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Branch& b = branches[k];
-        if (movedOnly && b.heldBySources) {
-            continue;
+    if (t_.hasSources) {
+        // Each branch's voltage as the difference of its nodes' potentials,
+        // each its group's unknown plus its offset, formed in the registers
+        // from what it holds: an offset or an unknown that is +0 is added as
+        // the constant, the ground's +0 plus +0 is the constant itself.
+        const Potential* offset = w_.offset.data();
+        // From the form, the group and the node of a branch end, all three
+        // in the branch.
+        auto potentialOf = [&](PotentialForm form, std::int32_t group,
+                               std::int32_t node) -> Potential {
+            switch (form) {
+            case PotentialForm::ground:
+                return 0;
+            case PotentialForm::offset:
+                return Potential{0} + offset[node];
+            case PotentialForm::unknown:
+                return potential[group] + Potential{0};
+            case PotentialForm::sum:
+                break;
+            }
+            return potential[group] + offset[node];
+        };
+        for (std::size_t k = 0; k < count; ++k) {
+            const Branch& b = branches[k];
+            if (movedOnly && b.heldBySources) {
+                continue;
+            }
+            vm[k].store(b.source ? sourceValue(block_, b)
+                                 : potentialOf(b.fromForm, b.from, b.fromNode) -
+                                       potentialOf(b.toForm, b.to, b.toNode));
         }
-        vm[k].store(b.source ? sourceValue(block_, b)
-                             : potentialOf(b.fromForm, b.from, b.fromNode) -
-                                   potentialOf(b.toForm, b.to, b.toNode));
+        return;
     }
-}
-
-void Solve::writeVoltagesWithoutSources(const Potentials& u) const {
-    const Branch* branches = t_.branches.data();
-    const std::size_t count = t_.branches.size();
-    const Potential* potential = u.data();
-    Extended* vm = block_.Vm;
     for (std::size_t k = 0; k < count; ++k) {
         const Branch& b = branches[k];
         if (b.to == 0) {

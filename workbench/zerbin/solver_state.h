@@ -5,7 +5,6 @@
 #include "circuit.h"
 #include "continuation.h"
 #include "jacobian.h"
-#include "split_potential.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,10 +26,6 @@ struct SolverState {
         // Node potentials in 80 bits, currents and residuals in 64 (real.h).
         std::vector<long double> u, trial, firstTrial, moved;
         std::vector<long double> offset; // per node: its potential above its group's
-        // The offsets and the unknowns split in two doubles (split_potential.h),
-        // the offsets when all of them split exactly.
-        std::vector<SplitPotential> offsetParts, unknownParts;
-        bool offsetsSplit = false;
         std::vector<Real> residual, currents, correction, trialResidual, trialCurrents,
             firstResidual, firstCurrents, step, change;
         // Basic branches evaluated during this solve: voltage and current.
