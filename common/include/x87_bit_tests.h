@@ -60,10 +60,15 @@ inline bool isNonzero(const double& x) {
     return (lowWord(x) | (highWord(x) & 0x7FFFFFFFu)) != 0;
 }
 
+// The 11 exponent bits of a double, biased.
+inline std::uint32_t exponentOf(const double& x) {
+    return (highWord(x) >> 20) & 0x7FFu;
+}
+
 // A finite double below 2^Log2Bound in magnitude.
 template <std::uint32_t Log2Bound> inline bool isBelow(const double& x) {
     static_assert(Log2Bound >= 1 && Log2Bound <= 1024);
-    return ((highWord(x) >> 20) & 0x7FFu) < kDoubleBias + Log2Bound;
+    return exponentOf(x) < kDoubleBias + Log2Bound;
 }
 
 } // namespace x87_bits

@@ -96,8 +96,9 @@ bool runSweeps(Circuit& circuit, const Netlist& net, Table& table, std::wstring&
     const bool nested = net.sweeps.size() > 1;
     std::vector<double> outer = nested ? sweepValues(net.sweeps[1]) : std::vector<double>{0};
     std::vector<double> inner = sweepValues(net.sweeps[0]);
-    // Found once and every row room for all its columns at once: a sweep's
-    // solves then share the processor's caches with nothing but themselves.
+    // The sources found once, and each row given room for all its columns:
+    // between two solves no names are compared and no row grows, work that
+    // slowed the solves after it.
     const std::vector<std::int32_t> outerSources =
         nested ? circuit.sourceElements(net.sweeps[1].source) : std::vector<std::int32_t>{};
     const std::vector<std::int32_t> innerSources = circuit.sourceElements(net.sweeps[0].source);

@@ -82,9 +82,9 @@ constexpr std::uint32_t kCurrentLog2Bound = 500;
 // A resistance or conductance whose current is bounded: 0 (refused or no
 // current), or of a magnitude from 2^-400 to 2^400.
 bool isBoundedLinearDatum(const double& value) {
-    const std::uint32_t exponent = (x87_bits::highWord(value) >> 20) & 0x7FFu;
     return !x87_bits::isNonzero(value) ||
-           exponent - (x87_bits::kDoubleBias - kLinearDataLog2Bound) < 2 * kLinearDataLog2Bound;
+           x87_bits::exponentOf(value) - (x87_bits::kDoubleBias - kLinearDataLog2Bound) <
+               2 * kLinearDataLog2Bound;
 }
 
 class Solve {

@@ -111,7 +111,6 @@ ZERBIN_TEST_EVALUATOR_DEFINITION(scripted) {
     scriptedCallerControl = control;
     const RComposant* e = HostArray<RComposant>::fromRef(r).at(i);
     const auto misdeed = static_cast<Misdeed>(e != nullptr ? std::lround(e->RDonne[1]) : 0);
-    std::uint8_t failed = 0;
     switch (misdeed) {
     case Misdeed::signallingNaN:
         iq->store(extendedOf(0x7FFF, 0x8000000000000001ull));
@@ -127,7 +126,7 @@ ZERBIN_TEST_EVALUATOR_DEFINITION(scripted) {
     default:
         break;
     }
-    failed = answer(
+    const std::uint8_t failed = answer(
         op, r, i, ai, vi, iq, vm, i1,
         [](const RComposant& x, long double v, auto, auto, auto) { return x.RDonne[0] * v; });
     if (misdeed == Misdeed::pendingInvalid) {
