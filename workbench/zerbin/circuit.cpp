@@ -219,6 +219,7 @@ Failure groupNodes(Topology& t) {
             form[node] = root ? PotentialForm::ground : PotentialForm::offset;
         }
     }
+    t.formOfNode = form;
     for (Branch& b : t.branches) {
         b.from = t.groupOfNode[b.fromNode];
         b.to = t.groupOfNode[b.toNode];

@@ -89,6 +89,7 @@ struct Topology {
     // before it (branch, node reached).
     bool hasSources = false;
     std::vector<std::int32_t> groupOfNode;
+    std::vector<PotentialForm> formOfNode; // 0..circuitNodes
     std::vector<std::pair<std::int32_t, std::int32_t>> sourceTree;
     // Per branch, its entry in sourceSums (-1 for a branch that is no source
     // or a source whose current was not asked for yet).

@@ -38,6 +38,9 @@ constexpr int kMaxAge = 64;
 // Finite-difference step, relative to the potential (at least 1 V scale).
 constexpr Real kPerturbation = 1e-7L;
 constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
+// Circuits of up to this many nodes have their potentials kept in the x87
+// registers while the branch voltages are written.
+constexpr std::int32_t kNodesInRegisters = 4;
 
 // Currents, residuals and corrections in the solver's 64 bits (real.h);
 // the node potentials in 80, as the host's Vm: a stiff source's current is
@@ -232,6 +235,42 @@ void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
             }
             return potential[group] + offset[node];
         };
+        if (t_.circuitNodes <= kNodesInRegisters) {
+            // Each node's potential formed once and kept in the registers:
+            // the same operations as forming both ends of every branch, which
+            // loads them from memory again and again in the x87 unit's slow
+            // 80-bit loads.
+            const std::int32_t nodes = t_.circuitNodes;
+            const PotentialForm* form = t_.formOfNode.data();
+            const std::int32_t* group = t_.groupOfNode.data();
+            auto potentialAt = [&](std::int32_t node) -> Potential {
+                return node <= nodes ? potentialOf(form[node], group[node], node) : 0;
+            };
+            const Potential p1 = potentialAt(1), p2 = potentialAt(2), p3 = potentialAt(3),
+                            p4 = potentialAt(4);
+            auto at = [&](std::int32_t node) -> Potential {
+                switch (node) {
+                case 1:
+                    return p1;
+                case 2:
+                    return p2;
+                case 3:
+                    return p3;
+                case 4:
+                    return p4;
+                default:
+                    return 0;
+                }
+            };
+            for (std::size_t k = 0; k < count; ++k) {
+                const Branch& b = branches[k];
+                if (movedOnly && b.heldBySources) {
+                    continue;
+                }
+                vm[k].store(b.source ? sourceValue(block_, b) : at(b.fromNode) - at(b.toNode));
+            }
+            return;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const Branch& b = branches[k];
             if (movedOnly && b.heldBySources) {
