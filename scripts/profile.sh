@@ -35,16 +35,17 @@ tarvex_wine_up
 out=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-profile.XXXXXX")
 log="$out/log.txt"
 trap 'rm -rf "$out"' EXIT
-# The main job's family (the database's first model) and a P-channel one. The build
-# holds its lock on descriptor 9, which no Wine process may inherit.
-for model in TVN10 TVP300P; do
-    if ! wine "$tree/bin/tarvexhost.exe" trace "$model" --out "Z:$out\\$model" \
-        </dev/null >"$log" 2>&1 9>&-; then
-        echo "profile: tarvexhost trace $model failed under Wine:" >&2
+# The main job (the default model's family) and a P-channel family. The
+# build holds its lock on descriptor 9, which no Wine process may inherit.
+train() {
+    if ! wine "$tree/bin/tarvexhost.exe" trace "$@" </dev/null >"$log" 2>&1 9>&-; then
+        echo "profile: tarvexhost trace $* failed under Wine:" >&2
         cat "$log" >&2
         exit 1
     fi
-done
+}
+train --out "Z:$out\\default"
+train TVP300P --out "Z:$out\\TVP300P"
 if ! ls "$data"/*.gcda >/dev/null 2>&1; then
     echo "profile: the instrumented programs wrote no counts into $data" >&2
     exit 1

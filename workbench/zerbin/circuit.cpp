@@ -209,7 +209,8 @@ Failure groupNodes(Topology& t) {
         }
     }
     t.nodes = groups - 1; // the ground's group (0) is no unknown
-    std::vector<PotentialForm> form(count, PotentialForm::unknown);
+    std::vector<PotentialForm>& form = t.formOfNode;
+    form.assign(count, PotentialForm::unknown);
     for (auto [k, node] : t.sourceTree) {
         form[node] = PotentialForm::sum; // it has an offset
     }
@@ -219,7 +220,6 @@ Failure groupNodes(Topology& t) {
             form[node] = root ? PotentialForm::ground : PotentialForm::offset;
         }
     }
-    t.formOfNode = form;
     for (Branch& b : t.branches) {
         b.from = t.groupOfNode[b.fromNode];
         b.to = t.groupOfNode[b.toNode];

@@ -262,6 +262,8 @@ void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
                     return 0;
                 }
             };
+            // The same loop as below, written out: shared through a generic
+            // lambda, the solve of a sweep took 6 % longer.
             for (std::size_t k = 0; k < count; ++k) {
                 const Branch& b = branches[k];
                 if (movedOnly && b.heldBySources) {
