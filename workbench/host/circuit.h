@@ -66,6 +66,15 @@ class Circuit {
     // Solves with another math library's Newton from now on (a benchmark
     // compares two builds of it in one run).
     void useNewton(NewtonFn newton) { newton_ = newton; }
+    // Every branch evaluated by `from` is evaluated by `to` from now on (a
+    // benchmark compares two builds of a plugin in one run).
+    void useEvaluator(TCalCompo from, TCalCompo to) {
+        for (std::int32_t k = 0; k < evaluators_.size(); ++k) {
+            if (evaluators_[k] == from) {
+                evaluators_[k] = to;
+            }
+        }
+    }
 
     // After solve(): potential of a netlist node (by name, or by its index in
     // nodeNames()), current of a device (by name, or by its index in
