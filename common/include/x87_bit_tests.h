@@ -23,6 +23,14 @@ inline std::uint32_t exponentAndIntegerBit(const void* tenBytes) {
     return (top >> 15) & 0xFFFFu;
 }
 
+// The 15 exponent bits of an 80-bit value in memory, biased (0x7FFF for an
+// infinity or a NaN).
+inline std::uint32_t extendedExponentOf(const void* tenBytes) {
+    std::uint16_t top; // bytes 8 and 9: sign and exponent
+    std::memcpy(&top, static_cast<const unsigned char*>(tenBytes) + 8, sizeof top);
+    return top & 0x7FFFu;
+}
+
 // An 80-bit value of the x87 unit's own encodings (zero, a denormal, or a
 // normal number with its integer bit) below 2^Log2Bound in magnitude.
 // Pseudo-denormals and unnormals, which the unit refuses as operands, and

@@ -134,6 +134,7 @@ class Solve {
     Real foreignChange(const Vector& correction) const;
     Real tolerance() const;
     bool evaluateStart();
+    bool potentialsResolvedWithin(Real tolerance) const;
     bool converged(Real size, Real tolerance, bool trusted) const;
     Step dampedStep(const Vector& correction, Real stepLimit);
     void advance(bool slow);
@@ -447,12 +448,35 @@ bool Solve::evaluateStart() {
     return true;
 }
 
+// Whether the resolution of the potentials, 16 LDBL_EPSILON (1 + max |u|),
+// is below the tolerance, told from the exponents' bits alone (the usual
+// case: then the tolerance is the reach, and no potential is loaded). With
+// every |u| below 2^k, k >= 0, the resolution is at most 2^(k - 58), as each
+// rounding step keeps an exact bound; it is below a tolerance of at least
+// 2^t when k - 58 < t. False when that does not show it (an infinity or a
+// NaN among the potentials, a tolerance below 2^-57).
+bool Solve::potentialsResolvedWithin(Real tolerance) const {
+    using x87_bits::kDoubleBias;
+    using x87_bits::kExtendedBias;
+    std::uint32_t largest = kExtendedBias - 1; // k = 0 at least
+    for (const Potential& x : w_.u) {
+        largest = larger(largest, x87_bits::extendedExponentOf(&x));
+    }
+    // |u| < 2^k for every finite u; k - 58 < t with both sides raised by
+    // kDoubleBias + 58, so that the sums are unsigned.
+    const std::uint32_t k = largest - (kExtendedBias - 1);
+    const std::uint32_t tBiased = x87_bits::exponentOf(tolerance); // t + kDoubleBias
+    return largest != 0x7FFFu && k + kDoubleBias < tBiased + 58u;
+}
+
 // Converged when the correction is within the tolerance (or the resolution
 // of the potentials), the residual too, and the Jacobian that gave it is
 // trusted.
 bool Solve::converged(Real size, Real tolerance, bool trusted) const {
-    const Real resolution = 16 * LDBL_EPSILON * (1 + maxAbs(w_.u));
-    const Real reach = larger(tolerance, resolution);
+    const Real reach =
+        potentialsResolvedWithin(tolerance)
+            ? tolerance
+            : larger(tolerance, static_cast<Real>(16 * LDBL_EPSILON * (1 + maxAbs(w_.u))));
     return size <= reach && s_.jacobian.weightedNormWithin(w_.residual, 2 * reach) && trusted;
 }
 
