@@ -59,13 +59,18 @@ inline bool sameBytes(const void* a, const void* b, std::size_t n) {
            _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// In SSE registers: through general ones, the compiler hands a value that
+// An element's data as pairs of doubles, each pair compared in one SSE
+// instruction.
+constexpr std::size_t kDataPairs = kElementDataCount / 2;
+
+// Bit i set where byte i of the two doubles at a and the two at b agree. In
+// SSE registers: through general ones, the compiler hands a value that
 // differs on to the x87 unit by the stack, half by half, which stalls its
 // load.
-inline bool sameBytes8(const double* a, const double* b) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
-    const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+inline unsigned sameBytesMask(const double* a, const double* b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
 }
 
 bool sameVoltages(const Extended* a, const Extended* b, std::size_t count) {
@@ -82,14 +87,20 @@ void Continuation::readData(const TBlockPar& block, bool compare, DeferredX87Mas
     if (!dataCompared_) {
         return;
     }
+    static_assert(kBytes == 16 * kDataPairs);
     for (std::size_t k = 0; k < count; ++k) {
         const double* now = elements[watched_[k]].RDonne;
         const double* before = &lastData_[k * kElementDataCount];
-        if (!sameBytes(now, before, kBytes)) {
-            // Value by value, by their bits: a datum stays the same when its
-            // bits do (a NaN too), and the x87 unit compares only what moved.
-            for (std::size_t d = 0; d < kElementDataCount; ++d) {
-                if (!sameBytes8(now + d, before + d)) {
+        // Two data at a time, by their bits: a datum stays the same when its
+        // bits do (a NaN too), and the x87 unit compares only what moved.
+        for (std::size_t pair = 0; pair < kDataPairs; ++pair) {
+            const unsigned same = sameBytesMask(now + 2 * pair, before + 2 * pair);
+            if (same == 0xFFFFu) {
+                continue;
+            }
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::size_t d = 2 * pair + half;
+                if (((same >> (8 * half)) & 0xFFu) != 0xFFu) {
                     masks.maskUnless([&] {
                         return x87_bits::isBelow<kDataLog2Bound>(now[d]) &&
                                x87_bits::isBelow<kDataLog2Bound>(before[d]);
