@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <map>
 #include <queue>
 
@@ -39,10 +42,11 @@ std::uint32_t wordOf(const void* p) {
 }
 
 // The signature: the block's counts and array addresses (kHeaderWords);
-// then, when the counts fit the arrays, R's address and Vm's count, three
-// words for each element and one for each branch; otherwise one word more.
+// then, when the counts fit the arrays, R's address and Vm's count, four
+// words for each element (elementWords) and one for each branch; otherwise
+// one word more.
 constexpr std::size_t kHeaderWords = 7;
-constexpr std::size_t kWordsPerElement = 3;
+constexpr std::size_t kWordsPerElement = 4;
 
 std::size_t signatureLength(const TBlockPar& block, bool fits) {
     if (!fits) {
@@ -52,9 +56,20 @@ std::size_t signatureLength(const TBlockPar& block, bool fits) {
            static_cast<std::size_t>(block.j + 1);
 }
 
-// Hands the signature's words to `word` in order, `fits` being
-// countsFit(block): all of them, as the arrays hold what the counts name.
-template <typename Word> void visitSignature(const TBlockPar& block, bool fits, Word&& word) {
+// An element's fields that the branches are read from, whether it is a
+// branch or not (one path for all, which every solve of a sweep takes): its
+// kind, its type (a basic branch's current is kept between solves while its
+// data stay the same), its branch number, its nodes and whether it is none.
+// hasSignature gathers the same four words in one SSE register.
+std::array<std::uint32_t, kWordsPerElement> elementWords(const TGest& g, const RComposant& r) {
+    return {r.RComposant,
+            r.RNumCompo | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(r.Indice)) << 16),
+            g.Sommet[0] | (static_cast<std::uint32_t>(g.Sommet[1]) << 16), g.ZeroPot};
+}
+
+// The words before the elements' (`fits` being countsFit(block)); false
+// when the counts do not fit the arrays, and nothing follows.
+template <typename Word> bool visitHead(const TBlockPar& block, bool fits, Word&& word) {
     word(static_cast<std::uint32_t>(block.j));
     word(static_cast<std::uint32_t>(block.l));
     word(block.JNbrComposant);
@@ -64,26 +79,15 @@ template <typename Word> void visitSignature(const TBlockPar& block, bool fits, 
     word(wordOf(block.Vm));
     if (!fits) {
         word(0xFFFFFFFFu);
-        return;
+        return false;
     }
-    const RComposant* elements = *block.PR;
-    word(wordOf(elements));
+    word(wordOf(*block.PR));
     word(static_cast<std::uint32_t>(HostArray<Extended>(block.Vm).count()));
-    for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
-        const TGest& g = block.Gest[e];
-        if (g.ZeroPot != 0) {
-            word(0xFFFFFFFEu);
-            word(0);
-            word(0);
-            continue;
-        }
-        // The type too: a basic branch's current is kept between solves
-        // while its data stay the same.
-        word(static_cast<std::uint32_t>(g.Sommet[0]) | (g.Sommet[1] << 16));
-        word(static_cast<std::uint16_t>(elements[e].Indice) |
-             (static_cast<std::uint32_t>(elements[e].RNumCompo) << 16));
-        word(elements[e].RComposant);
-    }
+    return true;
+}
+
+// The words after the elements': each branch's evaluator.
+template <typename Word> void visitEvaluators(const TBlockPar& block, Word&& word) {
     for (std::int32_t k = 0; k <= block.j; ++k) {
         word(wordOf(reinterpret_cast<const void*>(block.TAdr[k])));
     }
@@ -141,8 +145,46 @@ void listTouched(const RComposant* elements, const std::vector<std::int32_t>& fo
 
 void signatureOf(const TBlockPar& block, std::vector<std::uint32_t>& s) {
     s.clear();
-    visitSignature(block, countsFit(block), [&](std::uint32_t w) { s.push_back(w); });
+    auto word = [&](std::uint32_t w) { s.push_back(w); };
+    if (!visitHead(block, countsFit(block), word)) {
+        return;
+    }
+    const RComposant* elements = *block.PR;
+    for (std::int32_t e = 0; e <= block.JNbrComposant; ++e) {
+        for (std::uint32_t w : elementWords(block.Gest[e], elements[e])) {
+            s.push_back(w);
+        }
+    }
+    visitEvaluators(block, word);
 }
+
+namespace {
+
+// The differences of the elements' words from the `kept` ones, elementWords
+// gathered in an SSE register per element: the record's first eight bytes
+// (kind, type and the two bytes after it) beside the first four nodes, then
+// the branch number over those two bytes and ZeroPot over the third node,
+// the fourth masked off. Word by word, the values and their differences
+// left the loop no register, and the differences went through memory at
+// every element. Not inlined, so that the loop has the registers to itself.
+[[gnu::noinline]] __m128i elementDifferences(const RComposant* r, const TGest* g, const TGest* end,
+                                             const std::uint32_t* kept) {
+    const __m128i inWords = _mm_setr_epi32(-1, -1, -1, 0xFFFF);
+    __m128i differences = _mm_setzero_si128();
+    for (; g != end; ++g, ++r) {
+        __m128i words =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g->Sommet)));
+        words = _mm_insert_epi16(words, static_cast<std::uint16_t>(r->Indice), 3);
+        words = _mm_insert_epi16(words, g->ZeroPot, 6);
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept));
+        differences = _mm_or_si128(differences, _mm_xor_si128(_mm_and_si128(words, inWords), was));
+        kept += kWordsPerElement;
+    }
+    return differences;
+}
+
+} // namespace
 
 bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& signature) {
     // Of the block's length, so that the words are compared without a bound;
@@ -153,8 +195,16 @@ bool hasSignature(const TBlockPar& block, const std::vector<std::uint32_t>& sign
     }
     const std::uint32_t* next = signature.data();
     std::uint32_t difference = 0;
-    visitSignature(block, fits, [&](std::uint32_t w) { difference |= *next++ ^ w; });
-    return difference == 0;
+    auto word = [&](std::uint32_t w) { difference |= *next++ ^ w; };
+    if (!visitHead(block, fits, word)) {
+        return difference == 0;
+    }
+    const __m128i elements =
+        elementDifferences(*block.PR, block.Gest, block.Gest + block.JNbrComposant + 1, next);
+    next += kWordsPerElement * (std::size_t{block.JNbrComposant} + 1);
+    visitEvaluators(block, word);
+    return difference == 0 &&
+           _mm_movemask_epi8(_mm_cmpeq_epi8(elements, _mm_setzero_si128())) == 0xFFFF;
 }
 
 namespace {

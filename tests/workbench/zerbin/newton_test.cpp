@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zerbin_tests {
@@ -262,6 +263,38 @@ TEST_F(NewtonTest, KeepsCircuitsApart) {
         expectNear(a.nodeVoltage(2), step / 2.0L, 1e-8L);
         expectNear(b.nodeVoltage(2), -step * (1 / 11.0L), 1e-6L); // micro-ohms aside
     }
+}
+
+// A circuit changed in place in the same arrays between two solves: the
+// solver sees every change of what its branches are read from, and works
+// with the circuit as it now stands (10 V, 1 ohm, 1k, then 3k or 3000 S).
+TEST_F(NewtonTest, SeesTheCircuitChangedInItsOwnArrays) {
+    TestCircuit c(qx41);
+    c.source(1, 0, 10, 1);
+    int r1 = c.resistor(1, 2, 1000);
+    int r2 = c.resistor(2, 0, 3000);
+    ASSERT_TRUE(c.build());
+    ASSERT_TRUE(solve(c));
+    expectNear(c.branchVoltage(r2), 30000 / 4001.0L);
+    // r2 turned round: its voltage changes sign.
+    std::swap(c.gest(r2).Sommet[0], c.gest(r2).Sommet[1]);
+    ASSERT_TRUE(solve(c));
+    expectNear(c.branchVoltage(r2), -30000 / 4001.0L);
+    // The resistors' branch numbers exchanged: each voltage follows its element.
+    std::swap(c.element(r1).Indice, c.element(r2).Indice);
+    ASSERT_TRUE(solve(c));
+    expectNear(c.branchVoltage(r1), 10000 / 4001.0L);
+    expectNear(c.branchVoltage(r2), -30000 / 4001.0L);
+    // r2 a leakage of 3000 S: node 2 at 10 (1/3000) / (1001 + 1/3000) V.
+    c.element(r2).RNumCompo = 10;
+    ASSERT_TRUE(solve(c));
+    expectNear(c.nodeVoltage(2), 10 / 3003001.0L);
+    // r1 no branch: its branch number is given by no element.
+    c.gest(r1).ZeroPot = 1;
+    EXPECT_FALSE(solve(c));
+    c.gest(r1).ZeroPot = 0;
+    ASSERT_TRUE(solve(c));
+    expectNear(c.nodeVoltage(2), 10 / 3003001.0L);
 }
 
 // 5 V through 1k into a diode (Is 1e-14 A, n Vt 25.852 mV), from 0 V.
