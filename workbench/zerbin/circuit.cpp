@@ -277,6 +277,9 @@ Failure groupNodes(Topology& t) {
         b.heldBySources = b.source || (b.from == 0 && b.to == 0);
         b.fromForm = form[b.fromNode];
         b.toForm = form[b.toNode];
+        if (b.fromNode <= 4 && b.toNode <= 4) {
+            b.ends = static_cast<std::uint8_t>(b.fromNode * 5 + b.toNode);
+        }
     }
     return Failure::None;
 }

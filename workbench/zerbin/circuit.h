@@ -45,6 +45,10 @@ struct Branch {
     bool heldBySources = false;
     // The forms of the potentials of fromNode and toNode (with sources).
     PotentialForm fromForm = PotentialForm::unknown, toForm = PotentialForm::unknown;
+    // fromNode * 5 + toNode when both are at most 4 (kEndsBeyondFour otherwise):
+    // in a circuit of up to four nodes, the pair of potentials it joins.
+    std::uint8_t ends = kEndsBeyondFour;
+    static constexpr std::uint8_t kEndsBeyondFour = 0xFF;
     // A basic branch evaluated by a call: its current is kept from solve to
     // solve at a voltage it was evaluated at, while its data stay the same.
     bool keepsCurrent() const { return !foreign && !linear; }
@@ -71,6 +75,8 @@ struct SourceSum {
     std::vector<char> leaves;
     long double outward = 1; // the source's current leaves the side it starts on
 };
+
+static_assert(sizeof(Branch) == 32); // eight to a cache line: the solver reads them at every write
 
 struct Topology {
     std::int32_t nodes = 0;        // unknowns: the groups besides the ground's

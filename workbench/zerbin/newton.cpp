@@ -249,18 +249,62 @@ void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
             };
             const Potential p1 = potentialAt(1), p2 = potentialAt(2), p3 = potentialAt(3),
                             p4 = potentialAt(4);
-            auto at = [&](std::int32_t node) -> Potential {
-                switch (node) {
-                case 1:
-                    return p1;
-                case 2:
-                    return p2;
-                case 3:
-                    return p3;
-                case 4:
-                    return p4;
-                default:
-                    return 0;
+            // The difference of the two ends' potentials (the ground's +0
+            // as the unit's own constant), by one jump on the pair: the same
+            // operations as choosing each end on its own, without the
+            // comparisons that took.
+            auto voltage = [&](std::uint8_t ends) -> Potential {
+                switch (ends) {
+                case 0 * 5 + 0:
+                    return Potential{0} - Potential{0};
+                case 0 * 5 + 1:
+                    return Potential{0} - p1;
+                case 0 * 5 + 2:
+                    return Potential{0} - p2;
+                case 0 * 5 + 3:
+                    return Potential{0} - p3;
+                case 0 * 5 + 4:
+                    return Potential{0} - p4;
+                case 1 * 5 + 0:
+                    return p1 - Potential{0};
+                case 1 * 5 + 1:
+                    return p1 - p1;
+                case 1 * 5 + 2:
+                    return p1 - p2;
+                case 1 * 5 + 3:
+                    return p1 - p3;
+                case 1 * 5 + 4:
+                    return p1 - p4;
+                case 2 * 5 + 0:
+                    return p2 - Potential{0};
+                case 2 * 5 + 1:
+                    return p2 - p1;
+                case 2 * 5 + 2:
+                    return p2 - p2;
+                case 2 * 5 + 3:
+                    return p2 - p3;
+                case 2 * 5 + 4:
+                    return p2 - p4;
+                case 3 * 5 + 0:
+                    return p3 - Potential{0};
+                case 3 * 5 + 1:
+                    return p3 - p1;
+                case 3 * 5 + 2:
+                    return p3 - p2;
+                case 3 * 5 + 3:
+                    return p3 - p3;
+                case 3 * 5 + 4:
+                    return p3 - p4;
+                case 4 * 5 + 0:
+                    return p4 - Potential{0};
+                case 4 * 5 + 1:
+                    return p4 - p1;
+                case 4 * 5 + 2:
+                    return p4 - p2;
+                case 4 * 5 + 3:
+                    return p4 - p3;
+                default: // 4 * 5 + 4: every node of this path is at most 4
+                    return p4 - p4;
                 }
             };
             // The same loop as below, written out: shared through a generic
@@ -270,7 +314,7 @@ void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
                 if (movedOnly && b.heldBySources) {
                     continue;
                 }
-                vm[k].store(b.source ? sourceValue(block_, b) : at(b.fromNode) - at(b.toNode));
+                vm[k].store(b.source ? sourceValue(block_, b) : voltage(b.ends));
             }
             return;
         }
