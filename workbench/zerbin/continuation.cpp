@@ -59,6 +59,32 @@ inline bool sameBytes(const void* a, const void* b, std::size_t n) {
            _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// n >= 16 bytes, 16 at a time, the last 16 overlapping those copied already:
+// a few instructions for the voltages an entry at a time took three moves.
+inline void copyBytes(void* to, const void* from, std::size_t n) {
+    auto* out = static_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+    std::size_t at = 0;
+    for (; at + 16 <= n; at += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+    }
+    if (at < n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16)));
+    }
+}
+
+// The count voltages at `from` into `to`.
+void keepVoltages(std::vector<Extended>& to, const Extended* from, std::size_t count) {
+    if (count * sizeof(Extended) < 16) {
+        copyInto(to, from, count);
+        return;
+    }
+    to.resize(count);
+    copyBytes(to.data(), from, count * sizeof(Extended));
+}
+
 // An element's data as pairs of doubles, each pair compared in one SSE
 // instruction.
 constexpr std::size_t kDataPairs = kElementDataCount / 2;
@@ -197,7 +223,7 @@ void Continuation::succeeded(const TBlockPar& block, const std::vector<long doub
     }
     copyInto(last_, u);
     boundedSolutions_ |= allBelowPotentialBound(u) ? 1u : 0u;
-    copyInto(lastVm_, block.Vm, static_cast<std::size_t>(block.j) + 1);
+    keepVoltages(lastVm_, block.Vm, static_cast<std::size_t>(block.j) + 1);
     haveLast_ = true;
 }
 
