@@ -80,23 +80,6 @@ TEST_F(NewtonTest, SolvesTwoSourcesAndThreeResistors) {
     expectNear(c.nodeVoltage(3), 3.545454544735537190348610L);
 }
 
-// Potentials the tolerance cannot resolve: 1e12 V over 1k and 3k, where 16
-// units in the last place of the 80-bit potentials (about 1.7e-6 V) exceed
-// the 1 nV tolerance. The solve converges to what the potentials resolve;
-// each small step of the source moves the node by its share.
-TEST_F(NewtonTest, ConvergesWherePotentialsCannotResolveTheTolerance) {
-    TestCircuit c(qx41);
-    int v = c.source(1, 0, 1e12, 1);
-    c.resistor(1, 2, 1000);
-    c.resistor(2, 0, 3000);
-    ASSERT_TRUE(c.build());
-    for (double volts : {1e12, 1e12 + 4096, 1e12 + 8192}) {
-        c.element(v).RDonne[0] = volts;
-        ASSERT_TRUE(solve(c)) << volts;
-        expectNear(c.nodeVoltage(2), volts * (3000 / 4001.0L), 1e-15L);
-    }
-}
-
 // 2 V, 1k, then 1k in parallel with 1 mS: 2 * 500 / 1500 V (less the
 // micro-ohm in series with the source).
 TEST_F(NewtonTest, SolvesALeakageInParallel) {
@@ -111,17 +94,28 @@ TEST_F(NewtonTest, SolvesALeakageInParallel) {
     expectNear(c.current(zerbin, g), 0.6666666662222222225185185e-3L);
 }
 
+// A source with 1 ohm in series over 1k and 3k, swept from -5 V to 5 V,
+// and again at 1e12 V, where 16 units in the last place of the 80-bit potentials (about
+// 1.7e-6 V) exceed the 1 nV tolerance: that solve converges to what the
+// potentials resolve, and each step moves the node by its share.
 TEST_F(NewtonTest, FollowsASweepFromThePreviousPoint) {
-    TestCircuit c(qx41);
-    int v = c.source(1, 0, 0, 1);
-    c.resistor(1, 2, 1000);
-    c.resistor(2, 0, 3000);
-    ASSERT_TRUE(c.build());
-    for (int step = 0; step <= 20; ++step) {
-        long double volts = -5 + 0.5L * step;
-        c.element(v).RDonne[0] = static_cast<double>(volts);
-        ASSERT_TRUE(solve(c)) << step;
-        expectNear(c.nodeVoltage(2), volts * 3000 / 4001.0L);
+    struct Sweep {
+        long double first, step;
+        int steps;
+        long double relative;
+    };
+    for (const Sweep& sweep : {Sweep{-5, 0.5L, 20, 1e-9L}, Sweep{1e12L, 4096, 2, 1e-15L}}) {
+        TestCircuit c(qx41);
+        int v = c.source(1, 0, 0, 1);
+        c.resistor(1, 2, 1000);
+        c.resistor(2, 0, 3000);
+        ASSERT_TRUE(c.build());
+        for (int step = 0; step <= sweep.steps; ++step) {
+            long double volts = sweep.first + sweep.step * step;
+            c.element(v).RDonne[0] = static_cast<double>(volts);
+            ASSERT_TRUE(solve(c)) << static_cast<double>(volts);
+            expectNear(c.nodeVoltage(2), volts * 3000 / 4001.0L, sweep.relative);
+        }
     }
 }
 
