@@ -277,8 +277,8 @@ Failure groupNodes(Topology& t) {
         b.heldBySources = b.source || (b.from == 0 && b.to == 0);
         b.fromForm = form[b.fromNode];
         b.toForm = form[b.toNode];
-        if (b.fromNode <= 4 && b.toNode <= 4) {
-            b.ends = static_cast<std::uint8_t>(b.fromNode * 5 + b.toNode);
+        if (b.fromNode <= kNodesInRegisters && b.toNode <= kNodesInRegisters) {
+            b.ends = endsOf(b.fromNode, b.toNode);
         }
     }
     return Failure::None;

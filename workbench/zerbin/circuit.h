@@ -27,6 +27,15 @@ namespace zerbin {
 // the two as it is.
 enum class PotentialForm : std::uint8_t { ground, offset, unknown, sum };
 
+// Circuits of up to this many nodes have their potentials kept in the x87
+// registers while the branch voltages are written.
+constexpr std::int32_t kNodesInRegisters = 4;
+
+// The pair of nodes a branch joins in such a circuit, as one number.
+constexpr std::uint8_t endsOf(std::int32_t fromNode, std::int32_t toNode) {
+    return static_cast<std::uint8_t>(fromNode * (kNodesInRegisters + 1) + toNode);
+}
+
 struct Branch {
     std::int32_t element = 0;
     std::int32_t from = 0;                 // group of terminal 0 (its node when no source joins it)
@@ -45,10 +54,10 @@ struct Branch {
     bool heldBySources = false;
     // The forms of the potentials of fromNode and toNode (with sources).
     PotentialForm fromForm = PotentialForm::unknown, toForm = PotentialForm::unknown;
-    // fromNode * 5 + toNode when both are at most 4 (kEndsBeyondFour otherwise):
-    // in a circuit of up to four nodes, the pair of potentials it joins.
-    std::uint8_t ends = kEndsBeyondFour;
-    static constexpr std::uint8_t kEndsBeyondFour = 0xFF;
+    // endsOf(fromNode, toNode) when both are at most kNodesInRegisters
+    // (kEndsBeyondRegisters otherwise): the pair of potentials it joins.
+    std::uint8_t ends = kEndsBeyondRegisters;
+    static constexpr std::uint8_t kEndsBeyondRegisters = 0xFF;
     // A basic branch evaluated by a call: its current is kept from solve to
     // solve at a voltage it was evaluated at, while its data stay the same.
     bool keepsCurrent() const { return !foreign && !linear; }

@@ -38,9 +38,6 @@ constexpr int kMaxAge = 64;
 // Finite-difference step, relative to the potential (at least 1 V scale).
 constexpr Real kPerturbation = 1e-7L;
 constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
-// Circuits of up to this many nodes have their potentials kept in the x87
-// registers while the branch voltages are written.
-constexpr std::int32_t kNodesInRegisters = 4;
 
 // Currents, residuals and corrections in the solver's 64 bits (real.h);
 // the node potentials in 80, as the host's Vm: a stiff source's current is
@@ -253,57 +250,58 @@ void Solve::writeVoltages(const Potentials& u, bool movedOnly) const {
             // as the unit's own constant), by one jump on the pair: the same
             // operations as choosing each end on its own, without the
             // comparisons that took.
+            static_assert(kNodesInRegisters == 4, "p1 to p4 and the cases below");
             auto voltage = [&](std::uint8_t ends) -> Potential {
                 switch (ends) {
-                case 0 * 5 + 0:
+                case endsOf(0, 0):
                     return Potential{0} - Potential{0};
-                case 0 * 5 + 1:
+                case endsOf(0, 1):
                     return Potential{0} - p1;
-                case 0 * 5 + 2:
+                case endsOf(0, 2):
                     return Potential{0} - p2;
-                case 0 * 5 + 3:
+                case endsOf(0, 3):
                     return Potential{0} - p3;
-                case 0 * 5 + 4:
+                case endsOf(0, 4):
                     return Potential{0} - p4;
-                case 1 * 5 + 0:
+                case endsOf(1, 0):
                     return p1 - Potential{0};
-                case 1 * 5 + 1:
+                case endsOf(1, 1):
                     return p1 - p1;
-                case 1 * 5 + 2:
+                case endsOf(1, 2):
                     return p1 - p2;
-                case 1 * 5 + 3:
+                case endsOf(1, 3):
                     return p1 - p3;
-                case 1 * 5 + 4:
+                case endsOf(1, 4):
                     return p1 - p4;
-                case 2 * 5 + 0:
+                case endsOf(2, 0):
                     return p2 - Potential{0};
-                case 2 * 5 + 1:
+                case endsOf(2, 1):
                     return p2 - p1;
-                case 2 * 5 + 2:
+                case endsOf(2, 2):
                     return p2 - p2;
-                case 2 * 5 + 3:
+                case endsOf(2, 3):
                     return p2 - p3;
-                case 2 * 5 + 4:
+                case endsOf(2, 4):
                     return p2 - p4;
-                case 3 * 5 + 0:
+                case endsOf(3, 0):
                     return p3 - Potential{0};
-                case 3 * 5 + 1:
+                case endsOf(3, 1):
                     return p3 - p1;
-                case 3 * 5 + 2:
+                case endsOf(3, 2):
                     return p3 - p2;
-                case 3 * 5 + 3:
+                case endsOf(3, 3):
                     return p3 - p3;
-                case 3 * 5 + 4:
+                case endsOf(3, 4):
                     return p3 - p4;
-                case 4 * 5 + 0:
+                case endsOf(4, 0):
                     return p4 - Potential{0};
-                case 4 * 5 + 1:
+                case endsOf(4, 1):
                     return p4 - p1;
-                case 4 * 5 + 2:
+                case endsOf(4, 2):
                     return p4 - p2;
-                case 4 * 5 + 3:
+                case endsOf(4, 3):
                     return p4 - p3;
-                default: // 4 * 5 + 4: every node of this path is at most 4
+                default: // endsOf(4, 4): every node of this path is at most 4
                     return p4 - p4;
                 }
             };
@@ -508,9 +506,11 @@ bool Solve::potentialsResolvedWithin(Real tolerance) const {
     }
     // |u| < 2^k for every finite u; k - 58 < t with both sides raised by
     // kDoubleBias + 58, so that the sums are unsigned.
+    static_assert(16 * LDBL_EPSILON == 0x1p-59L); // 2^(k + 1) 2^-59: the 58 below
+    constexpr std::uint32_t kResolutionLog2 = 58;
     const std::uint32_t k = largest - (kExtendedBias - 1);
     const std::uint32_t tBiased = x87_bits::exponentOf(tolerance); // t + kDoubleBias
-    return largest != 0x7FFFu && k + kDoubleBias < tBiased + 58u;
+    return largest != 0x7FFFu && k + kDoubleBias < tBiased + kResolutionLog2;
 }
 
 // Converged when the correction is within the tolerance (or the resolution
